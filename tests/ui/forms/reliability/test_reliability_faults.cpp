@@ -1,0 +1,146 @@
+// Every fault of sqlsim against one of four connected servers while "All Processes" is shown:
+// the window shows the server's state where a user looks for it (the active list's colours, the
+// tile's name bar and "Server Disconnected", the large graphs' warning and Reconnect), the other
+// three servers go on polling through the fault, and the server recovers.
+
+#include "ReliabilitySupport.h"
+
+#include "ADOConnection.h"
+#include "DBServerInfoSource.h"
+#include "KivraQueryTexts.h"
+#include "TFrameServerGraphsSmall.h"
+#include "TestPump.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+
+#include <cstdio>
+#include <ostream>
+
+namespace {
+
+constexpr int kFaulty = 1;        // slot and instance of the server under the fault
+constexpr int kSlowAnswerMs = 1500;  // above the poll interval of one second
+
+enum class Fault { Drop, PauseResume, Delay, Restart, RefuseDuringReconnect };
+
+struct FaultCase {
+    const char *name;
+    Fault fault;
+    bool lost;  // the fault ends the connection
+};
+
+const FaultCase kCases[] = {
+    {"Drop", Fault::Drop, true},
+    {"PauseThenResume", Fault::PauseResume, false},
+    {"DelayAboveThePollInterval", Fault::Delay, false},
+    {"Restart", Fault::Restart, true},
+    {"RefuseDuringReconnect", Fault::RefuseDuringReconnect, true},
+};
+
+void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
+
+}  // namespace
+
+class FaultTest : public ReliabilityTest, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    void ExpectOthersConnected() {
+        for (int slot = 0; slot < 4; ++slot) {
+            if (slot == kFaulty) continue;
+            SCOPED_TRACE("slot " + std::to_string(slot));
+            EXPECT_TRUE(Main().IsServerConnected(slot));
+            EXPECT_TRUE(Shown(slot).NoneLost());
+        }
+    }
+};
+
+TEST_P(FaultTest, ShowsTheStateKeepsTheOthersPollingAndRecovers) {
+    const FaultCase &c = GetParam();
+    ConnectFour(kFaulty);
+    CountingFormMain &w = Main();
+    SqlSimServer &server = Sims->Server(kFaulty);
+    TDBServerInfo *model = w.Connections[kFaulty].ServerInfo;
+    ASSERT_TRUE(Shown(kFaulty).NoneLost());
+    const QString startBefore = BigLabel("LabelServerStartTime")->text();
+
+    switch (c.fault) {
+    case Fault::Drop: server.DropConnections(); break;
+    case Fault::PauseResume: server.SetPaused(true); break;
+    case Fault::Delay: server.SetDelay(kSlowAnswerMs); break;
+    case Fault::Restart: server.Restart(); break;
+    case Fault::RefuseDuringReconnect:
+        server.SetRefuseConnections(true);
+        server.DropConnections();
+        break;
+    }
+
+    if (c.lost) {
+        ASSERT_TRUE(PumpUntil([&] { return !w.IsServerConnected(kFaulty); }));
+        const ShownState lost = Shown(kFaulty);
+        EXPECT_TRUE(lost.ListRed) << "active list";
+        EXPECT_TRUE(lost.TileRed) << "tile's name bar";
+        EXPECT_TRUE(lost.TileWarning) << "tile's \"Server Disconnected\"";
+        EXPECT_TRUE(lost.BigWarning) << "large graphs' \"Server Disconnected\"";
+        EXPECT_TRUE(lost.BigReconnect) << "Reconnect";
+        // The others poll on while this one stays lost.
+        EXPECT_TRUE(OthersPoll(kFaulty, 3, [&] { return !w.IsServerConnected(kFaulty); }));
+    } else {
+        // The fault holds the worker's call: the server is not lost, the others poll on, and a
+        // paused one takes no poll meanwhile.
+        ASSERT_TRUE(PumpUntil([&] { return Sims->InBatch(kFaulty); }));
+        const int before = w.PollsOf(model);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(OthersPoll(kFaulty, 3, [&] { return w.IsServerConnected(kFaulty); }));
+        std::printf("[ %s ] the other three servers took %lld ms for three polls each\n", c.name,
+                    static_cast<long long>(clock.elapsed()));
+        if (c.fault == Fault::PauseResume) {
+            EXPECT_EQ(w.PollsOf(model), before);
+        }
+        EXPECT_TRUE(Shown(kFaulty).NoneLost());
+    }
+    ExpectOthersConnected();
+
+    // Recovery.
+    switch (c.fault) {
+    case Fault::Drop:
+    case Fault::Restart:
+        ClickReconnect();
+        break;
+    case Fault::RefuseDuringReconnect: {
+        ClickReconnect();
+        ASSERT_EQ(Boxes.Count(), 1) << "the connection error";
+        EXPECT_EQ(Boxes.Boxes[0].Caption, TADOConnection::DriverName());
+        const ShownState still = Shown(kFaulty);
+        EXPECT_TRUE(still.BigWarning && still.BigReconnect && still.ListRed && still.TileWarning);
+        server.SetRefuseConnections(false);
+        ClickReconnect();
+        break;
+    }
+    case Fault::PauseResume: server.SetPaused(false); break;
+    case Fault::Delay:
+        ASSERT_TRUE(WaitPolls(kFaulty, 1));
+        EXPECT_GE(model->GetStatistic(ssResponseTime, TDBServerInfo::kHistorySize - 1),
+                  kSlowAnswerMs);
+        EXPECT_EQ(Child<QLabel>(w.Connections[kFaulty].Graph, "LabelResponse")->text().toStdString(),
+                  "ms: " + std::to_string(model->GetStatistic(ssResponseTime,
+                                                              TDBServerInfo::kHistorySize - 1)));
+        server.SetDelay(0);
+        break;
+    }
+    EXPECT_TRUE(w.IsServerConnected(kFaulty));
+    ASSERT_TRUE(WaitPolls(kFaulty, 2));
+    EXPECT_TRUE(Shown(kFaulty).NoneLost());
+    ExpectOthersConnected();
+    if (c.fault == Fault::Restart) {
+        EXPECT_NE(BigLabel("LabelServerStartTime")->text(), startBefore)
+            << "the start time of the restarted server";
+    }
+    EXPECT_EQ(Boxes.Count(), c.fault == Fault::RefuseDuringReconnect ? 1 : 0);
+    EXPECT_EQ(w.RefreshesBeforeFirstPoll, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SqlsimFaults, FaultTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FaultCase> &info) {
+                             return std::string(info.param.name);
+                         });
