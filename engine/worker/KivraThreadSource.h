@@ -18,11 +18,11 @@
 // so they then give up, touching nothing (the input-buffer and statement requests answer as for
 // a lost connection, the kill fails), for as long as that call lasts and no longer. Once they
 // have the connection they wait for the server at most kRequestTimeoutS (not the command
-// time-out); FreeTDS then waits as long again for its cancel to be answered.
+// time-out), and then the connection's grace for the cancel (TADOConnection::CancelGrace).
 //
-// A request whose call fails on a connection that the driver has given up (the cancel of a call
-// the server left unanswered went unanswered too, or the server or the network ended the
-// connection) ends the connection as a failed probe does: ConnectionLost, the timer disabled,
+// A request whose call fails on a connection that is given up (the cancel of a call the server
+// left unanswered went unanswered too, so the layer ended the connection, or the server or the
+// network ended it) ends the connection as a failed probe does: ConnectionLost, the timer disabled,
 // the connection closed, and the worker woken, whose next poll hands over ReportConnectionLost.
 // The loss is so published after what runs now has finished, whether the request came from a
 // view refresh inside a hand-over or from a click outside one.

@@ -25,6 +25,7 @@ std::string TADOConnection::OdbcConnectionString() const {
 
 bool TADOConnection::Dead() const {
     if (!Dbc) return false;
+    if (AbortState->Aborted()) return true;
     SQLUINTEGER dead = SQL_CD_FALSE;
     const SQLRETURN rc = SQLGetConnectAttr(static_cast<SQLHDBC>(Dbc), SQL_ATTR_CONNECTION_DEAD,
                                            &dead, SQL_IS_UINTEGER, nullptr);

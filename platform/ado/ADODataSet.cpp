@@ -5,6 +5,7 @@
 #include "Utf16Text.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 #include <strings.h>
@@ -264,38 +265,52 @@ void TADODataSet::Open() {
     StatementHandle stmt;
     odbc::Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.Handle), SQL_HANDLE_DBC, dbc,
                 "Could not allocate a statement");
-    const TConnectionAbort::Running running(Connection->AbortHandle());
     const int timeout = CommandTimeout >= 0 ? CommandTimeout : Connection->CommandTimeout;
+    // Watched for the time-out and the grace of its cancel; not at all without a time-out.
+    const int grace = std::max(Connection->CancelGrace, 0);
+    const int limit = timeout <= 0 ? 0 : timeout > INT_MAX - grace ? INT_MAX : timeout + grace;
+    const TConnectionAbort::Running running(Connection->AbortHandle(), limit);
     SQLSetStmtAttr(stmt.Handle, SQL_ATTR_QUERY_TIMEOUT,
                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
+    try {
+        Run(stmt.Handle);
+    } catch (const EOleException &) {
+        // The driver's words for a connection the layer ended are about a closed socket.
+        if (Connection->AbortHandle()->TimedOut())
+            throw EOleException(TConnectionAbort::kTimedOutText, odbc::DriverName());
+        throw;
+    }
+}
 
+void TADODataSet::Run(void *handle) {
+    SQLHSTMT stmt = static_cast<SQLHSTMT>(handle);
     // Wide, as the connection was opened: the driver manager would widen a narrow text byte
     // by byte.
     odbc::WideText text = odbc::ToWide(CommandText);
-    SQLRETURN rc = SQLExecDirectW(stmt.Handle, text.data(), SQL_NTS);
-    odbc::Check(rc, SQL_HANDLE_STMT, stmt.Handle, "The command failed");
+    SQLRETURN rc = SQLExecDirectW(stmt, text.data(), SQL_NTS);
+    odbc::Check(rc, SQL_HANDLE_STMT, stmt, "The command failed");
     SQLSMALLINT columns = 0;
     if (rc != SQL_NO_DATA) {
         for (;;) {
-            odbc::Check(SQLNumResultCols(stmt.Handle, &columns), SQL_HANDLE_STMT, stmt.Handle,
+            odbc::Check(SQLNumResultCols(stmt, &columns), SQL_HANDLE_STMT, stmt,
                         "The result could not be described");
             if (columns > 0) break;
-            rc = SQLMoreResults(stmt.Handle);
+            rc = SQLMoreResults(stmt);
             if (rc == SQL_NO_DATA) break;
-            odbc::Check(rc, SQL_HANDLE_STMT, stmt.Handle, "The command failed");
+            odbc::Check(rc, SQL_HANDLE_STMT, stmt, "The command failed");
         }
     }
     Close();
     if (columns > 0) {
         try {
-            ReadResult(stmt.Handle, columns);
+            ReadResult(stmt, columns);
         } catch (...) {
             Close();
             throw;
         }
     }
     // Later results are discarded; their messages do not concern this query.
-    while (odbc::Succeeded(SQLMoreResults(stmt.Handle))) {
+    while (odbc::Succeeded(SQLMoreResults(stmt))) {
     }
     IsActive = true;
     Row = 0;

@@ -11,7 +11,8 @@
 // at every poll) allocates nothing once its stores have grown to the size of its results.
 //
 // Threads: one thread at a time; the connection's user keeps its calls apart. Open raises
-// EOleException on a server error, a time-out or a closed connection.
+// EOleException on a server error, a time-out or a closed connection; a time-out whose cancel
+// the server leaves unanswered ends the connection (see TADOConnection::CancelGrace).
 
 #include "ADOField.h"
 
@@ -56,6 +57,7 @@ public:
 
 private:
     struct FetchBuffers;
+    void Run(void *stmt);  // executes CommandText and reads its result
     void ReadResult(void *stmt, int columnCount);
     bool DescribeColumns(void *stmt, int columnCount);  // true: a text column without a bound
     void FetchRowByRow(void *stmt, int columnCount);

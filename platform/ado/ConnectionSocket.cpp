@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +103,13 @@ int DuplicateNewClientSocket(const SocketSnapshot &before) {
         return -1;
     }
     return dup;
+}
+
+long long MsSinceDataReceived(int socket) {
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return -1;
+    return info.tcpi_last_data_recv;
 }
 
 }  // namespace kivra::odbc

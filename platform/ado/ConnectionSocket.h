@@ -22,4 +22,8 @@ SocketSnapshot TakeSocketSnapshot();
 // client. The caller owns the descriptor; the duplicate keeps the socket alive until closed.
 int DuplicateNewClientSocket(const SocketSnapshot &before);
 
+// Milliseconds since the TCP socket last received data (the kernel's count, which the driver's
+// own reads do not disturb), or -1 when that cannot be told (not a TCP socket).
+long long MsSinceDataReceived(int socket);
+
 }  // namespace kivra::odbc

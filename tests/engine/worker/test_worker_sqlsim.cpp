@@ -3,6 +3,7 @@
 #include "ADOConnection.h"
 #include "ADODataSet.h"
 #include "AutoResetEvent.h"
+#include "ConnectionAbort.h"
 #include "DBServerInfoSource.h"
 #include "DateTimeText.h"
 #include "EOleException.h"
@@ -556,6 +557,123 @@ TEST_F(WorkerSqlsim, StopEndsTheWorkerPromptlyWhenTheServerHoldsItsCall) {
     EXPECT_FALSE(QFile::exists(TErrorLog::FileName)) << "an aborted call is not logged";
 }
 
+// The time-outs that the hung-server tests give the connection: the driver alone would fail a
+// call only after twice kHungTimeoutS, the layer ends it after kHungTimeoutS + kHungGraceS.
+constexpr int kHungTimeoutS = 6;
+constexpr int kHungGraceS = 1;
+
+struct HungCase {
+    const char *Name;
+    bool InProcessQuery;  // the server stops answering at the process query, else at the probe
+};
+
+const HungCase kHungCases[] = {{"AtTheProbe", false}, {"AtTheProcessQuery", true}};
+
+void PrintTo(const HungCase &c, std::ostream *os) { *os << c.Name; }
+
+class WorkerSqlsimHung : public WorkerSqlsim, public ::testing::WithParamInterface<HungCase> {};
+
+// A polled server that stops answering is shown lost once the layer has ended the connection:
+// after the call's time-out and the grace for its cancel, well before the driver's own second
+// wait. Stopped at the probe, the probe's failure is the loss; stopped at the process query, its
+// failure is logged with the layer's text and the next poll's probe finds the connection ended.
+TEST_P(WorkerSqlsimHung, APolledServerThatStopsAnsweringIsShownLostAfterTheTimeOutAndTheGrace) {
+    const HungCase &c = GetParam();
+    Owner.Alerts.ServerDisconnect = true;
+    TKivraThread *t = Start(1);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(WaitForUpdates(1));
+    t->Connection->CommandTimeout = kHungTimeoutS;
+    t->Connection->CancelGrace = kHungGraceS;
+    const std::string held = c.InProcessQuery ? kivra::ProcessQueryText()
+                                              : kivra::kResponseProbeText;
+    SimBatchWatch watch(*Server);
+    watch.PauseAt(held);
+    ASSERT_TRUE(ServerHolds(held));
+    const auto heldAt = Clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return Model->Disconnected; }, 4 * kHungTimeoutS * 1000));
+    const long long ms = MsBetween(heldAt, Clock::now());
+    watch.PauseAt(std::string());
+    Server->SetPaused(false);
+    std::printf("[ hung     ] %s: shown lost %lld ms after the server stopped answering\n", c.Name,
+                ms);
+    EXPECT_GE(ms, (kHungTimeoutS + kHungGraceS) * 1000 - 500) << "not before the grace passed";
+    EXPECT_LT(ms, 2 * kHungTimeoutS * 1000 - 1500) << "well before the driver's second wait";
+    EXPECT_TRUE(t->ConnectionLost);
+    EXPECT_FALSE(t->PollTimer->Enabled());
+    EXPECT_FALSE(t->Connection->Connected());
+    ASSERT_EQ(Owner.Mails.size(), 1u);
+    EXPECT_TRUE(Owner.Mails[0].LostConnection);
+    const std::string log = ReadFile(TErrorLog::FileName);
+    if (c.InProcessQuery) {
+        EXPECT_NE(log.find(TConnectionAbort::kTimedOutText), std::string::npos) << log;
+    } else {
+        EXPECT_EQ(log, "") << "a loss is not logged";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlsim, WorkerSqlsimHung, ::testing::ValuesIn(kHungCases),
+                         [](const ::testing::TestParamInfo<HungCase> &info) {
+                             return std::string(info.param.Name);
+                         });
+
+// The start-up queries of a Connect or a Reconnect that a server which took the login leaves
+// unanswered fail once the layer has ended the connection, after their time-out and the grace:
+// a Connect raises it to its caller, a Reconnect shows it, and the poll that its armed timer
+// brings finds the connection ended and reports the loss.
+TEST_F(WorkerSqlsim, StartupQueriesAServerLeavesUnansweredFailOnceTheLayerEndsTheConnection) {
+    constexpr int kTimeout = 2, kGrace = 1;  // the driver alone would give up after 2 x 2 s
+    for (const bool reconnect : {false, true}) {
+        SCOPED_TRACE(reconnect ? "Reconnect" : "Connect");
+        Owner.Updates.clear();
+        Shown.Boxes.clear();
+        TKivraThread *t = nullptr;
+        if (reconnect) {
+            t = Start(1);
+            ASSERT_NE(t, nullptr);
+            ASSERT_TRUE(WaitForUpdates(1));
+            Server->DropConnections();
+            ASSERT_TRUE(PumpUntil([&] { return Model->Disconnected; }, 5000));
+        } else {
+            t = new TKivraThread(true);
+        }
+        t->Connection->CommandTimeout = kTimeout;
+        t->Connection->CancelGrace = kGrace;
+        std::string message;
+        const auto asked = Clock::now();
+        {
+            SimBatchWatch watch(*Server);
+            watch.PauseAt(reconnect ? kivra::kStartupQueryText : kivra::kStatementProbeText);
+            if (reconnect) {
+                EXPECT_FALSE(t->Reconnect());
+                ASSERT_EQ(Shown.Boxes.size(), 1u);
+                message = Shown.Boxes[0].Text;
+                EXPECT_EQ(Shown.Boxes[0].Caption, TADOConnection::DriverName());
+            } else {
+                try {
+                    t->Connect(&Owner, 0, DataSource, false, "sa", "Kivra-Test-1");
+                    ADD_FAILURE() << "connected";
+                } catch (const EOleException &e) {
+                    message = e.Message;
+                }
+                t->Stop();
+            }
+        }
+        const long long ms = MsBetween(asked, Clock::now());
+        Server->SetPaused(false);
+        std::printf("[ start-up ] %s: failed after %lld ms\n", reconnect ? "Reconnect" : "Connect",
+                    ms);
+        EXPECT_EQ(message, TConnectionAbort::kTimedOutText);
+        EXPECT_GE(ms, (kTimeout + kGrace) * 1000 - 50);
+        if (reconnect) {
+            ASSERT_TRUE(PumpUntil([&] { return Model->Disconnected; }, 5000))
+                << "the next poll reports the loss";
+            EXPECT_TRUE(t->ConnectionLost);
+            EXPECT_EQ(Shown.Boxes.size(), 1u);
+        }
+    }
+}
+
 TEST_F(WorkerSqlsim, FailingProcessQueryIsLoggedAndPollingGoesOn) {
     TKivraThread *t = Start(1);
     ASSERT_NE(t, nullptr);
@@ -738,8 +856,8 @@ void PrintTo(const RequestLossCase &c, std::ostream *os) { *os << c.Name; }
 class WorkerRequestLoss : public WorkerSqlsim,
                           public ::testing::WithParamInterface<RequestLossCase> {};
 
-// A request that the server leaves unanswered, and its cancel too: the driver gives the
-// connection up. The loss is reported as a failed probe reports it (the model disconnected, the
+// A request that the server leaves unanswered, and its cancel too: the connection is given up
+// (the layer ends it once the grace for the cancel has passed). The loss is reported as a failed probe reports it (the model disconnected, the
 // views and the server list refreshed, the lost-connection alert), at once, also when no poll is
 // to come (interval 0), once the refresh the request came from has finished. The requests that
 // follow answer as for a lost connection and send nothing, until a Reconnect.
@@ -819,7 +937,8 @@ INSTANTIATE_TEST_SUITE_P(Sqlsim, WorkerRequestLoss, ::testing::ValuesIn(kRequest
 // A kill that the server does not answer fails within the session requests' bounds, not after
 // the command time-out (and as long again for the cancel), the way a refused kill fails: with
 // the database layer's error. Behind the worker's unanswered call it is not sent at all; held
-// itself, the driver gives the connection up and the loss is reported. The session stays listed.
+// itself, the layer ends the connection once the grace for its cancel has passed, and the loss
+// is reported. The session stays listed.
 TEST_F(WorkerSqlsim, AKillTheServerDoesNotAnswerFailsWithinTheRequestBounds) {
     enum Held { WorkersCall, TheKill };
     const struct {
@@ -855,9 +974,19 @@ TEST_F(WorkerSqlsim, AKillTheServerDoesNotAnswerFailsWithinTheRequestBounds) {
                 t->PollTimerTimer();
                 ASSERT_TRUE(ServerHolds(kivra::kResponseProbeText));
             }
+            t->Connection->CancelGrace = 1;  // the kill's 5 s, then 1 s for its cancel
             const auto asked = Clock::now();
-            EXPECT_THROW(t->KillProcess(victim), EOleException);
+            std::string message;
+            try {
+                t->KillProcess(victim);
+                ADD_FAILURE() << "the kill succeeded";
+            } catch (const EOleException &e) {
+                message = e.Message;
+            }
             const long long ms = MsBetween(asked, Clock::now());
+            if (c.held == TheKill) {
+                EXPECT_EQ(message, TConnectionAbort::kTimedOutText) << "the layer ended it";
+            }
             std::printf("[ kill     ] %s: failed after %lld ms\n", c.what, ms);
             EXPECT_LT(ms, c.boundMs);
             sent = watch.Take();

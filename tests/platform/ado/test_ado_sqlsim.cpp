@@ -2,6 +2,7 @@
 // sqlsim on loopback.
 #include "ADOConnection.h"
 #include "ADODataSet.h"
+#include "ConnectionAbort.h"
 #include "EOleException.h"
 #include "OleDbConnectionString.h"
 #include "SimSqlTexts.h"
@@ -15,6 +16,7 @@
 #include <sqlext.h>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <thread>
@@ -193,6 +195,75 @@ TEST_F(AdoSqlsim, DeadOnlyOnceTheDriverHasGivenTheConnectionUp) {
         }
         conn.Close();
         EXPECT_FALSE(conn.Dead());
+    }
+}
+
+// Once a query's time-out has passed the driver sends a cancel. A server that answers it leaves
+// the connection usable. One that does not has stopped answering: the layer gives the cancel its
+// grace and then ends the connection itself, rather than wait out the driver's own second
+// time-out; the query fails with the layer's text, and the connection is dead and refuses what
+// follows until it is opened again. The data set's own time-out counts as the connection's does.
+TEST_F(AdoSqlsim, AQueryWhoseCancelGoesUnansweredEndsTheConnectionAfterTheGrace) {
+    constexpr int kTimeout = 2, kGrace = 1;  // the driver alone would give up after 2 x 2 s
+    const struct {
+        const char *what;
+        bool paused;      // else the answer comes late, but the cancel is answered at once
+        bool ownTimeout;  // the data set's time-out, the connection's staying at 30 s
+    } cases[] = {
+        {"a server that stopped answering", true, false},
+        {"a server that stopped answering, the query's own time-out", true, true},
+        {"an answer 8 s away whose cancel is answered", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TADOConnection conn;
+        Open(conn);
+        conn.CancelGrace = kGrace;
+        TADODataSet q;
+        if (c.ownTimeout)
+            q.CommandTimeout = kTimeout;
+        else
+            conn.CommandTimeout = kTimeout;
+        if (c.paused)
+            Server->SetPaused(true);
+        else
+            Server->SetDelay(8000);
+        std::string message = "(answered)";
+        const auto t0 = std::chrono::steady_clock::now();
+        try {
+            Run(q, conn, "SELECT 1");
+        } catch (const EOleException &e) {
+            message = e.Message;
+            EXPECT_EQ(e.Source, TADOConnection::DriverName());
+        }
+        const double seconds = SecondsSince(t0);
+        Server->SetPaused(false);
+        Server->SetDelay(0);
+        std::printf("[ time-out ] %s: failed after %.2f s\n", c.what, seconds);
+        EXPECT_TRUE(conn.Connected()) << "the connection object stays open until closed";
+        TADODataSet next;
+        if (c.paused) {
+            EXPECT_EQ(message, TConnectionAbort::kTimedOutText);
+            EXPECT_GE(seconds, kTimeout + kGrace - 0.05) << "not before the grace has passed";
+            EXPECT_LT(seconds, kTimeout + kGrace + 10.0);
+            EXPECT_TRUE(conn.Dead());
+            try {
+                Run(next, conn, "SELECT 1");
+                ADD_FAILURE() << "a query ran on the ended connection";
+            } catch (const EOleException &e) {
+                EXPECT_EQ(e.Message, TConnectionAbort::kTimedOutText);
+            }
+            conn.Close();
+            conn.Open();
+        } else {
+            EXPECT_NE(message, "(answered)");
+            EXPECT_NE(message, TConnectionAbort::kTimedOutText);
+            EXPECT_LT(seconds, kTimeout + kGrace) << "the answered cancel ended the query";
+            EXPECT_FALSE(conn.Dead());
+        }
+        EXPECT_FALSE(conn.Dead());
+        Run(next, conn, "SELECT 1");
+        EXPECT_EQ(next.RecordCount(), 1u) << "the connection (opened again) works";
     }
 }
 
