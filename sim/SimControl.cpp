@@ -28,11 +28,47 @@ bool ToFlag(const std::string &s, bool &out) {
     return false;
 }
 
-const char *kHelp =
-    "OK commands: help instances instance status delay pause resume drop refuse accept restart "
-    "cpu sessions churn block kill login nologin feature fail nofail";
+// "help"'s answer: the commands' names.
+std::string HelpAnswer() {
+    std::string answer = "OK commands:";
+    for (const SimControlCommand &c : SimControl::Commands()) answer += std::string(" ") + c.Name;
+    return answer;
+}
 
 }  // namespace
+
+const std::vector<SimControlCommand> &SimControl::Commands() {
+    static const std::vector<SimControlCommand> commands = {
+        {"help", "help", "lists the commands"},
+        {"instances", "instances", "the number of instances"},
+        {"instance", "instance N", "selects instance N (0-based); answers its port"},
+        {"status", "status",
+         "port, clients, sessions, delay, paused, refusing, cpu load, nostmtstart"},
+        {"delay", "delay MS", "answers every batch MS milliseconds late (0: at once)"},
+        {"pause", "pause", "stops answering"},
+        {"resume", "resume", "answers again"},
+        {"drop", "drop", "closes every client connection"},
+        {"refuse", "refuse", "closes the listener: connections are refused"},
+        {"accept", "accept", "listens again"},
+        {"restart", "restart", "drops the clients; a new start time, all sessions new"},
+        {"cpu", "cpu PERCENT|auto", "a fixed CPU load, or a moving load with bursts"},
+        {"sessions", "sessions N", "the number of simulated user sessions"},
+        {"churn", "churn PERCENT", "the user sessions replaced per poll"},
+        {"block", "block start [N] | block end",
+         "starts a chain of N (default 3) blocked sessions, answers its head SPID; or ends every "
+         "chain"},
+        {"kill", "kill SPID", "ends a user session (its client's connection is closed)"},
+        {"login", "login NAME PASSWORD [getsql=0|1] [alldb=0|1]", "adds or replaces a login"},
+        {"nologin", "nologin NAME", "removes a login"},
+        {"feature", "feature nostmtstart on|off", "sysprocesses without the stmt_start column"},
+        {"fail", "fail TEXT",
+         "answers every batch that holds TEXT (the rest of the line, compared whitespace-"
+         "normalised, without regard to case) with a server error"},
+        {"nofail", "nofail", "answers those batches again"},
+        {"quit", "quit", "closes the control connection"},
+    };
+    return commands;
+}
 
 SimControl::SimControl(std::vector<SqlSimServer *> instances) : Instances(std::move(instances)) {}
 
@@ -47,7 +83,7 @@ std::string SimControl::Execute(const std::string &line) {
     long n = 0;
     auto arity = [&w](size_t lo, size_t hi) { return w.size() >= lo + 1 && w.size() <= hi + 1; };
 
-    if (cmd == "help") return kHelp;
+    if (cmd == "help") return HelpAnswer();
     if (cmd == "instances" && arity(0, 0)) return "OK " + std::to_string(Instances.size());
     if (cmd == "instance" && arity(1, 1)) {
         if (!ToInt(w[1], 0, static_cast<long>(Instances.size()) - 1, n))

@@ -1,5 +1,6 @@
 // sqlsim: runs simulated SQL Server instances on loopback until SIGINT or SIGTERM.
 
+#include "SimControl.h"
 #include "SimControlServer.h"
 #include "SqlBrowserResponder.h"
 #include "SqlSimServer.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <pthread.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,17 +37,44 @@ const char *kUsage =
     "  --no-stmt-start     sysprocesses lacks the stmt_start column (a pre-SP3 server)\n"
     "  --server-name NAME  server name in messages (default SQLSIM)\n"
     "  --control-port N    serve the control line protocol on this port (0: any free port;\n"
-    "                      default: no control port). Commands: help, instance N, status,\n"
-    "                      delay MS, pause, resume, drop, refuse, accept, restart,\n"
-    "                      cpu PERCENT|auto, sessions N, churn P, block start [N], block end,\n"
-    "                      kill SPID, login NAME PASSWORD [getsql=0|1] [alldb=0|1],\n"
-    "                      nologin NAME, feature nostmtstart on|off, fail TEXT, nofail,\n"
-    "                      quit\n"
+    "                      default: no control port); its commands are listed below\n"
     "  --browser           answer SQL Server Browser requests (UDP) on the --bind address,\n"
     "                      naming the instances SQLSIM1, SQLSIM2, ... so that clients can\n"
     "                      list them and connect to ADDR\\SQLSIMn (default: off)\n"
     "  --browser-port N    UDP port of the browser answers (default 1434)\n"
-    "  --help              this text\n";
+    "  --help              this text\n"
+    "\n"
+    "Control commands, one per line on the --control-port, each answered with one line \"OK ...\"\n"
+    "or \"ERR ...\"; they act on the instance that \"instance N\" selected (at first 0):\n";
+
+// The usage text with the control commands, each with what it does, laid out as the options are.
+std::string Usage() {
+    constexpr size_t kColumn = 22;  // where the descriptions start
+    constexpr size_t kWidth = 94;
+    std::string text = kUsage;
+    for (const SimControlCommand &c : SimControl::Commands()) {
+        std::string line = std::string("  ") + c.Usage;
+        if (line.size() + 2 > kColumn) {
+            text += line + "\n";
+            line.clear();
+        }
+        line.resize(kColumn, ' ');
+        // The description's words, wrapped at kWidth.
+        std::istringstream words(c.Does);
+        bool first = true;
+        for (std::string word; words >> word; first = false) {
+            if (!first && line.size() + 1 + word.size() > kWidth) {
+                text += line + "\n";
+                line.assign(kColumn, ' ');
+            } else if (!first) {
+                line += ' ';
+            }
+            line += word;
+        }
+        text += line + "\n";
+    }
+    return text;
+}
 
 struct Options {
     long Port = 1433;
@@ -102,7 +131,7 @@ int ParseOptions(int argc, char **argv, Options &o) {
         };
         long v = 0;
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(Usage().c_str(), stdout);
             return 0;
         } else if (a == "--port") {
             if (!value(0, 65535, o.Port)) return Fail("--port wants 0..65535");

@@ -25,6 +25,7 @@
 #include "BenchArguments.h"
 #include "KivraApplication.h"
 #include "KivraThreadSource.h"
+#include "OffscreenScreen.h"
 #include "PollCountingMain.h"
 #include "TFormMain.h"
 #include "TFrameClientArea.h"
@@ -215,7 +216,9 @@ void DoubleClickRow(QListWidget *list, int row) {
 using bench::IntArgument;
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is asked for, on a screen of a desktop's size: the main window
+    // has its designed size.
+    const OffscreenScreen screen;
     TimedApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Kivrawatch"));
     const int seconds = IntArgument(argc, argv, "--seconds", 60);

@@ -13,6 +13,7 @@
 #include "BenchArguments.h"
 #include "KivraApplication.h"
 #include "KivraThreadSource.h"
+#include "OffscreenScreen.h"
 #include "PollCountingMain.h"
 #include "TFormMain.h"
 #include "TFrameClientArea.h"
@@ -44,7 +45,9 @@ double ResidentMB() {
 using bench::IntArgument;
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is asked for, on a screen of a desktop's size: the main window
+    // has its designed size.
+    const OffscreenScreen screen;
     KivraApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Kivrawatch"));
     const int port = IntArgument(argc, argv, "--port", 0);

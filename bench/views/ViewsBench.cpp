@@ -25,6 +25,7 @@
 #include "KivraApplication.h"
 #include "KivraQueryTexts.h"
 #include "KivraThreadSource.h"
+#include "OffscreenScreen.h"
 #include "PollCountingMain.h"
 #include "SessionChurn.h"
 #include "SimRequestLog.h"
@@ -268,7 +269,9 @@ BENCHMARK(BM_SelectSessionOfStoppedServer)
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is asked for, on a screen of a desktop's size: the main window
+    // has its designed size.
+    const OffscreenScreen screen;
     QTemporaryDir settings;
     qputenv("KIVRA_REGISTRY_FILE", (settings.path() + QStringLiteral("/kivrawatch.reg")).toUtf8());
     KivraApplication app(argc, argv);

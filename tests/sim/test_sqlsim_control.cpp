@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
@@ -40,6 +43,11 @@ public:
         char c;
         while (::recv(Fd, &c, 1, 0) == 1 && c != '\n') reply += c;
         return reply;
+    }
+    // Waits (at most the receive time-out) until the server has closed the connection.
+    bool ClosedByServer() {
+        char c;
+        return ::recv(Fd, &c, 1, MSG_PEEK) == 0;
     }
 
 private:
@@ -263,6 +271,73 @@ TEST(SqlSimProgram, ServesSeveralInstancesAndStopsOnSignals) {
         EXPECT_TRUE(held.ClosedByServer());
         std::fclose(f);
     }
+}
+
+// "help" and "sqlsim --help" list the same commands, exactly those the control port accepts: one
+// line of each is answered "OK" (and "quit" closes the connection unanswered).
+TEST_F(SqlSimControl, HelpAndUsageListExactlyTheCommandsTheControlPortAccepts) {
+    ControlLine line(Control->Port());
+    ASSERT_TRUE(line.Connected());
+    TdsTestClient client;
+    ASSERT_TRUE(client.Open(Servers[0]->Port()));
+    const TdsTestReply r = client.Batch("select @@spid");
+    ASSERT_TRUE(r.Ok);
+    const std::string spid = r.Results[0].Rows[0][0];
+    const struct {
+        std::string command;
+        const char *replyStart;
+    } accepted[] = {
+        {"help", "OK commands:"},
+        {"instances", "OK 2"},
+        {"instance 0", "OK port"},
+        {"status", "OK port"},
+        {"kill " + spid, "OK"},
+        {"delay 0", "OK"},
+        {"pause", "OK"},
+        {"resume", "OK"},
+        {"drop", "OK"},
+        {"refuse", "OK"},
+        {"accept", "OK"},
+        {"restart", "OK"},
+        {"cpu auto", "OK"},
+        {"sessions 12", "OK"},
+        {"churn 2", "OK"},
+        {"block start 2", "OK "},
+        {"block end", "OK"},
+        {"login ops secret getsql=0", "OK"},
+        {"nologin ops", "OK"},
+        {"feature nostmtstart off", "OK"},
+        {"fail no such batch", "OK"},
+        {"nofail", "OK"},
+    };
+    std::set<std::string> names = {"quit"};
+    std::vector<std::string> help;
+    for (const auto &k : accepted) {
+        const std::string reply = line.Ask(k.command);
+        EXPECT_EQ(reply.rfind(k.replyStart, 0), 0u) << k.command << " -> " << reply;
+        names.insert(k.command.substr(0, k.command.find(' ')));
+        if (k.command != "help") continue;
+        std::istringstream words(reply.substr(std::string("OK commands:").size()));
+        for (std::string word; words >> word;) help.push_back(word);
+    }
+    EXPECT_EQ(line.Ask("quit"), "");
+    EXPECT_TRUE(line.ClosedByServer());
+
+    // sqlsim --help: each command's line after the heading, its usage from the third column.
+    const SimToolResult usage = SimToolRunner::Run(Program() + " --help", "");
+    ASSERT_EQ(usage.ExitCode, 0);
+    const size_t heading = usage.Output.find("Control commands");
+    ASSERT_NE(heading, std::string::npos) << usage.Output;
+    std::vector<std::string> listed;
+    std::istringstream lines(usage.Output.substr(heading));
+    for (std::string l; std::getline(lines, l);)
+        if (l.size() > 2 && l.compare(0, 2, "  ") == 0 && l[2] != ' ')
+            listed.push_back(l.substr(2, l.find(' ', 2) - 2));
+
+    EXPECT_EQ(help, listed);
+    EXPECT_EQ(std::set<std::string>(help.begin(), help.end()), names);
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), names);
+    EXPECT_EQ(help.size(), names.size());
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// main() of the widget tests: the program's application object (offscreen), the
-// application title the exception display uses, and at the end a wait until every worker thread
-// has freed itself, so no hand-over outlives the application.
+// main() of the widget tests: the program's application object (offscreen, on a screen of a
+// desktop's size, so the main window has its designed size), the application title the exception
+// display uses, and at the end a wait until every worker thread has freed itself, so no hand-over
+// outlives the application.
 
 #include "KivraApplication.h"
 #include "KivraThreadSource.h"
+#include "OffscreenScreen.h"
 #include "TestPump.h"
 
 #include <QGuiApplication>
@@ -14,7 +16,7 @@
 
 int main(int argc, char **argv) {
     // Offscreen also when run by hand or listed by CTest's test discovery.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const OffscreenScreen screen;
     KivraApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Kivrawatch"));
     ::testing::InitGoogleTest(&argc, argv);

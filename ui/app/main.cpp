@@ -10,14 +10,17 @@
 //
 // SIGTERM, SIGINT (Ctrl-C) and SIGHUP end the program whatever window is open and at whatever point
 // of the start-up: every open window closes as the user would close it (the main window's close
-// stops the workers; the settings are left as they are). A signal that comes while the main window
-// is being built (a start-up message box open, or none yet) closes what is open and the program
-// ends once the window is built, without showing it; a message box asked for after the signal is
-// not shown (it takes its cautious answer).
+// stops the workers; the settings are left as they are). SIGHUP and SIGINT that were ignored when
+// the program started (under nohup, or started in the background by a shell) stay ignored;
+// SIGTERM always ends it. A signal that comes while the main window is being built (a start-up
+// message box open, or none yet) closes what is open and the program ends once the window is
+// built, without showing it; a message box asked for after the signal is not shown (it takes its
+// cautious answer).
 //
 // The category "kivrawatch.program" (off by default; QT_LOGGING_RULES="kivrawatch.program.info=
 // true") tells when the main window is up, each message box shown (caption and text), when
-// start-up failed and how long the workers took to end: what scripts and the smoke test watch.
+// start-up failed, the signal it ends on and how long the workers took to end: what scripts and
+// the smoke test watch.
 
 #include "ExceptionDisplay.h"
 #include "KivraApplication.h"
@@ -34,6 +37,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -47,17 +51,34 @@ namespace {
 constexpr int kWorkerWaitMs = 10000;
 
 int g_signalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t g_endRequested = 0;
+std::atomic<int> g_endRequested{0};  // the first signal that asked to end, 0 for none
+static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
 
-void OnCloseSignal(int) {
+void OnCloseSignal(int signal) {
     // Async-signal-safe: the flag is seen before any event loop runs; the event loop (the main
     // one, or a box's) reads the pipe and closes the windows.
-    g_endRequested = 1;
+    int none = 0;
+    g_endRequested.compare_exchange_strong(none, signal);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
 }
 
 bool EndRequested() { return g_endRequested != 0; }
+
+const char *SignalName(int signal) {
+    switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+    }
+}
+
+// Whether the program was started with signal ignored (inherited from whoever started it).
+bool IgnoredAtStart(int signal) {
+    struct sigaction current = {};
+    return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
 
 void CloseWindowsOnSignals(QObject *context) {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -66,6 +87,7 @@ void CloseWindowsOnSignals(QObject *context) {
                          char buffer[16];
                          while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
                          }
+                         qCInfo(lcProgram) << "ending on" << SignalName(g_endRequested.load());
                          // A dialog or message box that is open closes too; the main window's close ends the loop.
                          QApplication::closeAllWindows();
                          QApplication::quit();
@@ -74,7 +96,9 @@ void CloseWindowsOnSignals(QObject *context) {
     action.sa_handler = OnCloseSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    for (int signal : {SIGINT, SIGHUP})
+        if (!IgnoredAtStart(signal)) sigaction(signal, &action, nullptr);
 }
 
 // Every message box is told on the program's category; once the program is ending, none is shown.

@@ -46,7 +46,8 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent), ui(std::make_unique
     ui->Splitter1->setStretchFactor(0, 0);
     ui->Splitter1->setStretchFactor(1, 1);
     ui->Splitter1->setSizes({185, width() - 185});
-    // Client area 1213 x 866 below the menu bar, centred on the screen.
+    // Client area 1213 x 866 below the menu bar, centred on the screen; on a screen too small for
+    // it, cut to the screen so that the menus, the toolbar and the tabs show.
     resize(1213, 866 + menuBar()->sizeHint().height());
     kivra::CentreOnScreen(this);
     BindCommands();

@@ -191,8 +191,10 @@ TEST_F(BrowseFromLogon, PropertiesAboutAndBrowseDialogsOpenCentredOnTheScreen) {
     const QRect screen = Main.screen()->availableGeometry();
     Main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
-    Main.move(screen.topLeft() + QPoint(300, 250));
-    ASSERT_TRUE(PumpUntil([&] { return Main.pos() == screen.topLeft() + QPoint(300, 250); }));
+    // Near the screen's top-left corner, whatever the screen's size.
+    const QPoint away = screen.topLeft() + QPoint(20, 20);
+    Main.move(away);
+    ASSERT_TRUE(PumpUntil([&] { return Main.pos() == away; }));
     ASSERT_GT((Main.frameGeometry().center() - screen.center()).manhattanLength(), 200)
         << "the main window is away from the screen's centre";
     std::map<std::string, QRect> shown;  // class -> frame when shown

@@ -3,7 +3,8 @@
 // the window, and writes nothing to the settings at start. A settings value of the wrong type
 // ends start-up with the error, also without writing. SIGTERM, SIGINT and SIGHUP end it at the
 // start-up's message box as with the window up; a settings path that cannot be read (a FIFO,
-// another user's file) neither blocks the start nor is touched.
+// another user's file) neither blocks the start nor is touched. Started with SIGHUP or SIGINT
+// ignored (nohup, a shell's background job), it leaves that signal ignored.
 
 #include "TRegistry.h"
 #include "TempSettingsFile.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <vector>
 
 namespace {
 
@@ -25,8 +27,13 @@ const char *const kProgram = KIVRA_BINARY_DIR "/ui/kivrawatch";
 
 class Program {
 public:
-    // prefix: a command that runs the program (setpriv, to run it as another user).
-    explicit Program(const QString &settings, const QStringList &prefix = QStringList()) {
+    // prefix: a command that runs the program (setpriv, to run it as another user). ignored: the
+    // signals the program is started with ignored, as nohup starts it with SIGHUP ignored.
+    explicit Program(const QString &settings, const QStringList &prefix = QStringList(),
+                     const std::vector<int> &ignored = {}) {
+        Process.setChildProcessModifier([ignored] {
+            for (int signal : ignored) ::signal(signal, SIG_IGN);
+        });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("KIVRA_REGISTRY_FILE"), settings);
@@ -125,17 +132,31 @@ namespace {
 
 const char *const kSettingsBox = "message box: Kivrawatch - The settings file ";
 
+const char *const kGoodSettings =
+    "Windows Registry Editor Version 5.00\n\n"
+    "[HKEY_CURRENT_USER\\SOFTWARE\\Vornix\\Kivrawatch]\n\"RefreshInterval\"=dword:00000002\n\n"
+    "[HKEY_CURRENT_USER\\Software\\Vornix\\Servers\\List Of Servers]\n\"127.0.0.1,1\"=\"\"\n";
+
 const char *SignalName(int signal) {
     return signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
+}
+
+// What the kernel holds for signal in the process: from its mask of ignored signals.
+bool IgnoredBy(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigIgn:")) continue;
+        const qulonglong mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
+        return (mask >> (signal - 1)) & 1;
+    }
+    return false;
 }
 
 }  // namespace
 
 TEST(ProgramSmoke, EverySignalEndsItAtTheStartUpBoxAndWithTheWindowUp) {
-    const QByteArray good =
-        "Windows Registry Editor Version 5.00\n\n"
-        "[HKEY_CURRENT_USER\\SOFTWARE\\Vornix\\Kivrawatch]\n\"RefreshInterval\"=dword:00000002\n\n"
-        "[HKEY_CURRENT_USER\\Software\\Vornix\\Servers\\List Of Servers]\n\"127.0.0.1,1\"=\"\"\n";
+    const QByteArray good = kGoodSettings;
     const QByteArray damaged = good + "\"torn\"=dwo";
     for (const bool atTheBox : {true, false}) {
         for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -151,6 +172,8 @@ TEST(ProgramSmoke, EverySignalEndsItAtTheStartUpBoxAndWithTheWindowUp) {
                 << program.Log.constData();
             EXPECT_EQ(program.Process.exitCode(), 0) << program.Log.constData();
             EXPECT_TRUE(program.Log.contains("workers ended after")) << program.Log.constData();
+            EXPECT_TRUE(program.Log.contains(QByteArray("ending on ") + SignalName(signal)))
+                << program.Log.constData();
             if (!atTheBox) {
                 EXPECT_EQ(settings.Contents(), good);
                 continue;
@@ -165,6 +188,32 @@ TEST(ProgramSmoke, EverySignalEndsItAtTheStartUpBoxAndWithTheWindowUp) {
             ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Vornix\\Servers\\List Of Servers"));
             EXPECT_TRUE(reg.ValueExists("127.0.0.1,1"));
         }
+    }
+}
+
+// Under nohup SIGHUP is ignored, in a shell's background job SIGINT: the program leaves such a
+// signal ignored (the kernel's mask of the program's ignored signals still holds it), while SIGTERM
+// still ends it as always.
+TEST(ProgramSmoke, ASignalIgnoredAtStartStaysIgnoredAndSigtermStillEndsIt) {
+    for (const int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(std::string("started with ") + SignalName(signal) + " ignored");
+        TempSettingsFile settings;
+        settings.SetContents(kGoodSettings);
+        Program program(settings.Path(), QStringList(), {signal});
+        ASSERT_TRUE(program.WaitForLog("main window shown")) << program.Log.constData();
+        const qint64 pid = program.Process.processId();
+        EXPECT_TRUE(IgnoredBy(pid, signal));
+        EXPECT_FALSE(IgnoredBy(pid, SIGTERM));
+        // The ignored signal changes nothing: the program ends on the SIGTERM that follows.
+        ::kill(static_cast<pid_t>(pid), signal);
+        ASSERT_TRUE(program.End(SIGTERM));
+        EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit) << program.Log.constData();
+        EXPECT_EQ(program.Process.exitCode(), 0) << program.Log.constData();
+        EXPECT_TRUE(program.Log.contains("ending on SIGTERM")) << program.Log.constData();
+        EXPECT_FALSE(program.Log.contains(QByteArray("ending on ") + SignalName(signal)))
+            << program.Log.constData();
+        EXPECT_TRUE(program.Log.contains("workers ended after")) << program.Log.constData();
+        EXPECT_EQ(settings.Contents(), QByteArray(kGoodSettings));
     }
 }
 
