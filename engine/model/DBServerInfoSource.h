@@ -37,6 +37,8 @@ class TDBServerInfo {
 public:
     static constexpr int kHistorySize = 120;
     static constexpr double kAlertRearmDays = 0.42;
+    // A poll closer than this after the base of the rates keeps the previous figures.
+    static constexpr std::uint32_t kShortestRateIntervalMs = 500;
 
     TDBServerInfo();
     ~TDBServerInfo();
@@ -64,6 +66,10 @@ public:
     std::string GetUptimeText() const;  // "Running for 1 days, 2 hours, 3 minutes and 4 seconds"
     std::string GetShortUptimeText() const;  // "1d, 02h, 03m, 04s"
     TDateTime GetServerStartTime() const;
+    // The start time a Reconnect read. One other than the time held means the server restarted
+    // while the connection was lost: the next poll starts a new series of counters (it keeps the
+    // previous figures and takes its counters as the base).
+    void SetServerStartTime(TDateTime startTime);
 
     // ---- Alerts -----------------------------------------------------------------------------
     void EvaluateAlerts();
@@ -132,7 +138,8 @@ public:
     std::int64_t PrevCpuBusy = 0, PrevCpuIdle = 0;  // PrevCpuBusy 0: no poll taken yet
     int PrevPacketsReceived = 0, PrevPacketsSent = 0, PrevPacketErrors = 0;
     int PrevTotalRead = 0, PrevTotalWrite = 0, PrevTotalErrors = 0;
-    std::uint32_t PrevTick = 0;
+    std::uint32_t PrevTick = 0;     // tick of the counters above
+    bool NewCounterSeries = false;  // the server restarted: the next poll takes a new base
 
     TDateTime ServerStartTime = 0;  // earliest login time of all sessions
     TDateTime ServerTime = 0;       // server clock of the last poll

@@ -86,23 +86,30 @@ void TDBServerInfo::UpdateStatistics(int responseTime, int packetsSent, int pack
     current.Users = UserTable ? UserTable->Count : 0;
     current.Sessions = ProcessTable ? ProcessTable->Count : 0;
 
+    // What sample 119 is not given here repeats the previous poll's figures (the history shift
+    // copied them), which is how a poll keeps them.
+    const std::uint32_t tick = kivra::TickCountMs();
+    bool takeBase = true;
     if (PrevCpuBusy > 0) {
-        const std::uint32_t tick = kivra::TickCountMs();
         const std::uint32_t elapsedMs = tick - PrevTick;  // modulo 2^32
-        PrevTick = tick;
-
-        // The 64-bit CPU counters never move back (a restarted server holds the old values).
-        if (PrevCpuIdle > cpuIdle) cpuIdle = PrevCpuIdle;
-        if (PrevCpuBusy > cpuBusy) cpuBusy = PrevCpuBusy;
-        const std::uint64_t dBusy = static_cast<std::uint64_t>(cpuBusy) -
-                                    static_cast<std::uint64_t>(PrevCpuBusy);
-        const std::uint64_t dIdle = static_cast<std::uint64_t>(cpuIdle) -
-                                    static_cast<std::uint64_t>(PrevCpuIdle);
-        current.CPUBusy = CpuPercent(dBusy, dIdle);
-
-        // Two hand-overs within one millisecond (a tick folded during a poll brings the next
-        // poll at once) leave no time to divide by: the rates keep the previous poll's values.
-        if (elapsedMs > 0) {
+        if (NewCounterSeries || (cpuBusy < PrevCpuBusy && cpuIdle < PrevCpuIdle)) {
+            // The server restarted: its counters began again below the base, so no difference
+            // means anything. This poll keeps the figures and its counters become the base.
+        } else if (elapsedMs < kShortestRateIntervalMs) {
+            // Too close after the base (a tick folded during a held poll brings the next one at
+            // once): over a few milliseconds the CPU counters, which move in ticks of about
+            // 31 ms, may not move at all and the rates are noise. The figures are kept and the
+            // base stays, so the next poll measures the whole time since it.
+            takeBase = false;
+        } else {
+            // A single CPU counter that went back is held at its base and stored so.
+            if (PrevCpuIdle > cpuIdle) cpuIdle = PrevCpuIdle;
+            if (PrevCpuBusy > cpuBusy) cpuBusy = PrevCpuBusy;
+            const std::uint64_t dBusy = static_cast<std::uint64_t>(cpuBusy) -
+                                        static_cast<std::uint64_t>(PrevCpuBusy);
+            const std::uint64_t dIdle = static_cast<std::uint64_t>(cpuIdle) -
+                                        static_cast<std::uint64_t>(PrevCpuIdle);
+            current.CPUBusy = CpuPercent(dBusy, dIdle);
             current.PacketsSent = CounterRate(packetsSent, PrevPacketsSent, elapsedMs);
             current.PacketsReceived = CounterRate(packetsReceived, PrevPacketsReceived, elapsedMs);
             current.PacketErrors = CounterRate(packetErrors, PrevPacketErrors, elapsedMs);
@@ -110,18 +117,20 @@ void TDBServerInfo::UpdateStatistics(int responseTime, int packetsSent, int pack
             current.IOWrite = CounterRate(totalWrite, PrevTotalWrite, elapsedMs);
             current.IOErrors = CounterRate(totalErrors, PrevTotalErrors, elapsedMs);
         }
-    } else {
-        PrevTick = kivra::TickCountMs();
     }
+    NewCounterSeries = false;
 
-    PrevCpuBusy = cpuBusy;
-    PrevCpuIdle = cpuIdle;
-    PrevPacketsSent = packetsSent;
-    PrevPacketsReceived = packetsReceived;
-    PrevPacketErrors = packetErrors;
-    PrevTotalRead = totalRead;
-    PrevTotalWrite = totalWrite;
-    PrevTotalErrors = totalErrors;
+    if (takeBase) {
+        PrevTick = tick;
+        PrevCpuBusy = cpuBusy;
+        PrevCpuIdle = cpuIdle;
+        PrevPacketsSent = packetsSent;
+        PrevPacketsReceived = packetsReceived;
+        PrevPacketErrors = packetErrors;
+        PrevTotalRead = totalRead;
+        PrevTotalWrite = totalWrite;
+        PrevTotalErrors = totalErrors;
+    }
 
     current.Filled = true;
     WriteStatisticsLogStep();
@@ -177,3 +186,8 @@ std::string TDBServerInfo::GetShortUptimeText() const {
 }
 
 TDateTime TDBServerInfo::GetServerStartTime() const { return ServerStartTime; }
+
+void TDBServerInfo::SetServerStartTime(TDateTime startTime) {
+    if (startTime != ServerStartTime) NewCounterSeries = true;
+    ServerStartTime = startTime;
+}

@@ -169,7 +169,7 @@ bool TKivraThread::Reconnect() {
             std::lock_guard<std::mutex> lock(ConnectionLock);
             RunStartupQuery();
         }
-        if (ServerInfo) ServerInfo->ServerStartTime = ServerStartTime;
+        if (ServerInfo) ServerInfo->SetServerStartTime(ServerStartTime);
         return true;
     } catch (const EOleException &e) {
         ShowConnectionError(Owner, e.Message, e.Source);

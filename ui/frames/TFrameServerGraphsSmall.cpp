@@ -128,6 +128,7 @@ void TFrameServerGraphsSmall::SetOwner(TConnectionCommands *owner, int slot) {
 }
 
 void TFrameServerGraphsSmall::SetStartTime(TDateTime value) {
+    ShownStartTime = value;
     ui->labelServerStartTime->setText(QString::fromStdString(kivra::DateTimeToStr(value)));
 }
 
@@ -235,6 +236,7 @@ void TFrameServerGraphsSmall::RefreshGraphs() {
     kivra::DateTimeToBuf(server.History[kLast].ServerTime, time, sizeof time);
     kivra::SetLabelText(ui->labelCurrentServerTime, QString::fromUtf8(time));
     kivra::SetLabelText(ui->LabelServerUpTime, QString::fromStdString(server.GetShortUptimeText()));
+    if (server.GetServerStartTime() != ShownStartTime) SetStartTime(server.GetServerStartTime());
 
     // A server that has just been lost turns the name bar red without a new selection.
     SetHighlight(Highlighted);

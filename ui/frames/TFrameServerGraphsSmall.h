@@ -4,6 +4,9 @@
 // uptime, and five small charts of the last 120 polls (CPU, response time, sessions and users,
 // physical IO, network), any of which can be enlarged over the five and restored.
 //
+// The start time shown is the one given at connect; a refresh shows the model's when it has
+// changed since (a Reconnect to a restarted server reads a new one), as the uptime counts from it.
+//
 // Axis rule at each refresh: response time follows the data once the history's largest value
 // reaches 500 (else fixed at 500), physical IO and network once the largest of their three
 // series' maxima reaches 800 (else 800), sessions and users from 100 on (else 100); CPU stays at
@@ -100,5 +103,6 @@ private:
     std::array<QWidget *, 7> ClickImages{};
     QWidget *PressedImage = nullptr;  // the image a left press went down on
     bool ClosePending = false;        // a disconnect is queued
+    TDateTime ShownStartTime = 0;     // the start time the label shows
     QString NameBarSheet;             // the name bar's style as last set
 };

@@ -256,4 +256,32 @@ TEST_F(Alerts, NoEvaluationBeforeAnyPollSendsNothing) {
     EXPECT_EQ(fresh.HighDemandCount, 0);
 }
 
+// A poll that keeps its figures (a restarted server's first, a poll right after another) holds
+// the previous poll's CPU figure, not the 100 of CPU counters that did not move: the high-demand
+// check finds nothing to count in it, after a loss and a Reconnect as well.
+TEST_F(Alerts, KeptFiguresRaiseNoHighDemandAlert) {
+    Owner.Alerts.CPUUsage = true;
+    Owner.Alerts.CPUUsageValue = 90;
+    Owner.Alerts.CPUUsageRefresh = 1;
+    const struct {
+        const char *name;
+        bool restarted;  // the counters began again after a loss; else a poll 3 ms after the last
+    } cases[] = {{"restart", true}, {"poll right after another", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PollAndEvaluate(50);
+        if (c.restarted) {
+            LoseConnection();
+            Counters.Busy = 40;
+            Counters.Idle = 60;
+        }
+        Poll(Counters, c.restarted ? 60000 : 3);
+        Model->EvaluateAlerts();
+        EXPECT_EQ(Current().CPUBusy, 50);
+        EXPECT_EQ(Model->HighDemandCount, 0);
+        EXPECT_TRUE(Owner.Mails.empty());
+        Owner.Mails.clear();  // the next case on its own
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ModelFixture.h"
 
 #include <climits>
+#include <ostream>
 
 namespace {
 
@@ -74,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         SecondPollCase{"ExactThirds", 3000, 1, 1, 1, 1, 0, 3, 100, 1},
         SecondPollCase{"WrappedCounter", 2000, 1, 1, 1, 1, INT_MAX - 499, INT_MIN + 500, 100, 500},
         SecondPollCase{"FallenCounter", 2000, 1, 1, 1, 1, 5000, 3000, 100, -1000},
-        SecondPollCase{"RateAboveIntRangeClamped", 1, 1, 1, 1, 1, 0, INT_MAX, 100, INT_MAX},
-        SecondPollCase{"RateBelowIntRangeClamped", 1, 1, 1, 1, 1, 0, INT_MIN, 100, INT_MIN},
+        SecondPollCase{"RateAboveIntRangeClamped", 500, 1, 1, 1, 1, 0, INT_MAX, 100, INT_MAX},
+        SecondPollCase{"RateBelowIntRangeClamped", 500, 1, 1, 1, 1, 0, INT_MIN, 100, INT_MIN},
         SecondPollCase{"HugeCpuCounters", 1000, INT64_MAX / 2, 1, INT64_MAX - 1, 1 + INT64_MAX / 2,
                        0, 0, 50, 0}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -109,7 +110,7 @@ TEST_F(Statistics, LoweredCpuCounterIsStoredRaised) {
     c.Busy = 1000;
     c.Idle = 1000;
     Poll(c);
-    c.Busy = 10;  // the server restarted
+    c.Busy = 10;  // back, while the idle counter went on
     c.Idle = 1050;
     Poll(c);
     EXPECT_EQ(Model->PrevCpuBusy, 1000);
@@ -121,49 +122,113 @@ TEST_F(Statistics, LoweredCpuCounterIsStoredRaised) {
     EXPECT_EQ(Current().CPUBusy, 20);
 }
 
-// Two hand-overs at the same tick (a folded tick brings the next poll at once): no time has passed
-// to divide the rates by. Nothing is shown, the CPU figure is computed as usual, every rate keeps
-// the previous poll's value, and the counters are still taken for the next poll.
-TEST_F(Statistics, TwoHandOversAtTheSameTickKeepThePreviousRates) {
-    // response, sent, received, packet errors, read, write, IO errors, busy, idle
-    PollCounters c{5, 100, 200, 300, 400, 500, 600, 100, 100};
-    Poll(c);
-    c = {6, 1100, 2200, 3300, 4400, 5500, 6600, 150, 150};
-    Poll(c, 1000);
-    const stStatSample before = Current();
-    ASSERT_EQ(before.PacketsSent, 1000);
-    ASSERT_EQ(before.IOErrors, 6000);
-    ASSERT_EQ(before.CPUBusy, 50);
+// A poll C between a computed poll B and a poll D one second after C. The counters of A, B and C
+// differ only as the case says; all six 32-bit counters move alike. B has CPU 25 and rates 1000.
+// C either computes its figures as usual or keeps B's (a restart, a poll too close to B), and
+// takes its counters as the base of D or leaves B's, which D's figures show.
+struct CounterSeriesCase {
+    const char *name;
+    std::uint32_t elapsedMs;    // from B to C
+    std::int64_t dBusy, dIdle;  // C's CPU counters against B's
+    int dCounters;              // C's 32-bit counters against B's
+    bool newStartTime;          // a Reconnect before C read another start time
+    int cpu, rate;              // C's figures
+    int cpuAfter, rateAfter;    // D's figures
+};
 
-    for (int sameTick = 0; sameTick < 2; ++sameTick) {  // a second time: still no fault
-        SCOPED_TRACE(sameTick);
+void PrintTo(const CounterSeriesCase &c, std::ostream *os) { *os << c.name; }
+
+class CounterSeries : public ModelFixture, public ::testing::WithParamInterface<CounterSeriesCase> {
+protected:
+    static PollCounters Moved(PollCounters c, std::int64_t busy, std::int64_t idle, int counters) {
         c.Response += 1;
-        c.Sent += 70, c.Received += 80, c.PacketErrors += 90;
-        c.Read += 10, c.Write += 20, c.IOErrors += 30;
-        c.Busy += 10, c.Idle += 30;
-        Poll(c, 0);
-        EXPECT_TRUE(Shown.Boxes.empty());
-        EXPECT_EQ(Current().CPUBusy, 25);
-        EXPECT_EQ(Current().ResponseTime, c.Response);
-        EXPECT_EQ(Current().PacketsSent, before.PacketsSent);
-        EXPECT_EQ(Current().PacketsReceived, before.PacketsReceived);
-        EXPECT_EQ(Current().PacketErrors, before.PacketErrors);
-        EXPECT_EQ(Current().IORead, before.IORead);
-        EXPECT_EQ(Current().IOWrite, before.IOWrite);
-        EXPECT_EQ(Current().IOErrors, before.IOErrors);
-        EXPECT_TRUE(Current().Filled);
-        EXPECT_TRUE(Model->History[118].Filled);
+        c.Busy += busy;
+        c.Idle += idle;
+        for (int *counter : {&c.Sent, &c.Received, &c.PacketErrors, &c.Read, &c.Write, &c.IOErrors})
+            *counter += counters;
+        return c;
     }
 
-    c.Sent += 2000;  // the next poll measures from the counters of the last same-tick poll
-    c.Read += 1000;
-    c.Busy += 30, c.Idle += 10;
-    Poll(c, 2000);
-    EXPECT_EQ(Current().PacketsSent, 1000);
-    EXPECT_EQ(Current().IORead, 500);
-    EXPECT_EQ(Current().PacketsReceived, 0);
-    EXPECT_EQ(Current().CPUBusy, 75);
+    void ExpectFigures(const stStatSample &s, int cpu, int rate) {
+        EXPECT_EQ(s.CPUBusy, cpu);
+        for (int value :
+             {s.PacketsSent, s.PacketsReceived, s.PacketErrors, s.IORead, s.IOWrite, s.IOErrors})
+            EXPECT_EQ(value, rate);
+    }
+};
+
+TEST_P(CounterSeries, PollKeepsOrComputesItsFiguresAndTakesItsBase) {
+    const CounterSeriesCase &p = GetParam();
+    const TDateTime started = kivra::EncodeDateTime(2026, 12, 1, 6, 0, 0);
+    Model->ServerStartTime = started;  // as the connect set it
+    const PollCounters a{5, 10000, 10000, 10000, 10000, 10000, 10000, 1000, 3000};
+    Poll(a);
+    const PollCounters b = Moved(a, 30, 90, 1000);
+    Poll(b, 1000);
+    ASSERT_NO_FATAL_FAILURE(ExpectFigures(Current(), 25, 1000));
+
+    Model->SetServerStartTime(p.newStartTime ? started + 0.5 : started);
+    const PollCounters c = Moved(b, p.dBusy, p.dIdle, p.dCounters);
+    Poll(c, p.elapsedMs);
+    {
+        SCOPED_TRACE("the poll itself");
+        ExpectFigures(Current(), p.cpu, p.rate);
+        EXPECT_EQ(Current().ResponseTime, c.Response);
+        EXPECT_TRUE(Current().Filled);
+    }
+
+    Poll(Moved(c, 30, 10, 800), 1000);
+    {
+        SCOPED_TRACE("the poll after it");
+        ExpectFigures(Current(), p.cpuAfter, p.rateAfter);
+        ExpectFigures(Model->History[TDBServerInfo::kHistorySize - 2], p.cpu, p.rate);
+    }
     EXPECT_TRUE(Shown.Boxes.empty());
+    EXPECT_FALSE(Model->NewCounterSeries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CounterSeries,
+    ::testing::Values(
+        // Restarts: both CPU counters and every other counter went back, or the start time
+        // changed. C keeps B's figures and D measures from C.
+        CounterSeriesCase{"BothCpuCountersBack", 1000, -1000, -3000, -9000, false, 25, 1000, 75,
+                          800},
+        CounterSeriesCase{"OtherStartTimeAtReconnect", 1000, 20, 20, 2000, true, 25, 1000, 75, 800},
+        CounterSeriesCase{"BothBackAndOtherStartTime", 1000, -1000, -3000, -9000, true, 25, 1000,
+                          75, 800},
+        CounterSeriesCase{"SameStartTimeAtReconnect", 1000, 20, 20, 2000, false, 50, 2000, 75, 800},
+        // One CPU counter back: held at B's value and stored so, also for D.
+        CounterSeriesCase{"BusyBackIdleOn", 1000, -500, 40, 2000, false, 0, 2000, 0, 800},
+        CounterSeriesCase{"IdleBackBusyOn", 1000, 40, -500, 2000, false, 100, 2000, 100, 800},
+        // Too close to B: C keeps B's figures and D measures from B, over 1000 ms more.
+        CounterSeriesCase{"ThreeMsCpuUnmoved", 3, 0, 0, 0, false, 25, 1000, 75, 797},
+        CounterSeriesCase{"SameMillisecond", 0, 10, 10, 70, false, 25, 1000, 66, 870},
+        CounterSeriesCase{"JustUnderHalfASecond", 499, 10, 10, 499, false, 25, 1000, 66, 866},
+        CounterSeriesCase{"HalfASecond", 500, 10, 10, 250, false, 50, 500, 75, 800},
+        // A restart is a restart however soon it comes: C's counters are the base.
+        CounterSeriesCase{"BothBackThreeMsLater", 3, -1000, -3000, -9000, false, 25, 1000, 75,
+                          800}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The first poll after the connect has no figures to keep but its zeros, and only its counters
+// to measure from. A Reconnect before it (the connection was lost at once) has no series to end.
+TEST_F(Statistics, PollSoonAfterTheFirstKeepsItsZerosAndItsBase) {
+    Model->SetServerStartTime(kivra::EncodeDateTime(2026, 12, 1, 6, 0, 0));
+    PollCounters c{5, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 3000};
+    Poll(c);
+    c.Busy += 5;
+    c.Sent += 10;
+    Poll(c, 3);
+    for (TServerStatistic stat : {ssCPUBusy, ssPacketsSent, ssIORead})
+        EXPECT_EQ(Model->GetStatistic(stat, 119), 0) << "statistic " << stat;
+    EXPECT_TRUE(Current().Filled);
+    c.Busy += 25;
+    c.Idle += 70;
+    c.Sent += 993;
+    Poll(c, 997);  // 1000 ms after the first
+    EXPECT_EQ(Current().CPUBusy, 30);
+    EXPECT_EQ(Current().PacketsSent, 1003);
 }
 
 TEST_F(Statistics, HistoryShiftsOncePerPollAndFillsAfter120) {

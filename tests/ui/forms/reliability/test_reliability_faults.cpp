@@ -1,21 +1,27 @@
 // Every fault of sqlsim against one of four connected servers while "All Processes" is shown:
 // the window shows the server's state where a user looks for it (the active list's colours, the
 // tile's name bar and "Server Disconnected", the large graphs' warning and Reconnect), the other
-// three servers go on polling through the fault, and the server recovers.
+// three servers go on polling through the fault, and the server recovers. And a restarted server
+// alone: what the window shows of it after the Reconnect.
 
 #include "ReliabilitySupport.h"
 
 #include "ADOConnection.h"
 #include "DBServerInfoSource.h"
+#include "DateTimeText.h"
 #include "KivraQueryTexts.h"
+#include "TFrameClientArea.h"
 #include "TFrameServerGraphsSmall.h"
 #include "TestPump.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTabBar>
 
 #include <cstdio>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -155,3 +161,56 @@ INSTANTIATE_TEST_SUITE_P(SqlsimFaults, FaultTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FaultCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// A server restarted while the connection was lost starts a new series of counters: after the
+// Reconnect the tile shows the start time the Reconnect read (the uptime counts from it), and
+// no poll shows the CPU at 100% or a rate below 0 (the new server's counters stand far below the
+// old one's; held at the old values they would give 100% until they caught up).
+class RestartTest : public ReliabilityTest {};
+
+TEST_F(RestartTest, TileShowsTheNewStartTimeAndTheCpuGoesOnAfterReconnect) {
+    StartSims(1);
+    SqlSimServer &server = Sims->Server(0);
+    server.SetCpuLoad(20);
+    CountingFormMain &w = Main();
+    ASSERT_TRUE(Connect(0));
+    w.show();
+    w.FrameClientArea1->TabSet1->setCurrentIndex(kAllProcessesTab);
+    TDBServerInfo *model = w.Connections[0].ServerInfo;
+    ASSERT_TRUE(WaitPolls(0, 3));
+    constexpr int kLast = TDBServerInfo::kHistorySize - 1;
+    ASSERT_LT(model->GetStatistic(ssCPUBusy, kLast), 100);
+    QLabel *tileStart = Child<QLabel>(w.Connections[0].Graph, "labelServerStartTime");
+    const std::string startBefore = tileStart->text().toStdString();
+    ASSERT_EQ(startBefore, kivra::DateTimeToStr(model->GetServerStartTime()));
+
+    server.Restart();
+    ASSERT_TRUE(PumpUntil([&] { return !w.IsServerConnected(0); }));
+    std::vector<stStatSample> after;  // each poll's sample once reconnected
+    w.AfterUpdate = [&](int slot) {
+        if (slot == 0 && !model->Disconnected) after.push_back(model->History[kLast]);
+    };
+    ClickReconnect();
+    ASSERT_TRUE(w.IsServerConnected(0));
+    ASSERT_TRUE(WaitPolls(0, 4));
+    w.AfterUpdate = nullptr;
+
+    const std::string startAfter = tileStart->text().toStdString();
+    EXPECT_NE(startAfter, startBefore);
+    EXPECT_EQ(startAfter, kivra::DateTimeToStr(model->GetServerStartTime()));
+    EXPECT_EQ(startAfter, BigLabel("LabelServerStartTime")->text().toStdString());
+    ASSERT_GE(after.size(), 4u);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const stStatSample &s = after[i];
+        SCOPED_TRACE("poll " + std::to_string(i + 1) + " after the Reconnect");
+        EXPECT_LT(s.CPUBusy, 100);
+        for (int rate :
+             {s.PacketsSent, s.PacketsReceived, s.PacketErrors, s.IORead, s.IOWrite, s.IOErrors})
+            EXPECT_GE(rate, 0);
+    }
+    // The new series computes: the last poll shows about the load the server runs at.
+    EXPECT_NEAR(after.back().CPUBusy, 20, 5);
+    EXPECT_EQ(Child<QLabel>(w.Connections[0].Graph, "LabelCPU")->text().toStdString(),
+              "CPU: " + std::to_string(after.back().CPUBusy) + "%");
+    EXPECT_EQ(Boxes.Count(), 0);
+}
