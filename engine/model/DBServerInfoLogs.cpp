@@ -1,19 +1,17 @@
 // TDBServerInfo: the statistics log (one row of the current sample every RefreshCount + 1 polls)
 // and the sessions log (a row per session connect and disconnect). Both are tab-separated text
 // files in the log folder, appended to and closed at every row; rows end with CR LF. Settings
-// are read through Owner at every row. Main thread only.
+// are read through Owner at every row. A row is written whole or not at all, and a log that
+// cannot be written is told in the error log (TLogFile). Main thread only.
 
 #include "DBServerInfoSource.h"
 
 #include "DateTimeText.h"
+#include "LogFolder.h"
 #include "TDateTime.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -31,33 +29,19 @@ const char *const kSessionsHeader[] = {"Timestamp",  "Action",      "SPID",     
                                        "NetLibrary", "LoginTime",   "CPUUsage", "MemUsage",
                                        "PhysicalIO"};
 
-// The folder set, or without one the user's data folder "<data>/Kivrawatch" (created when
-// missing), so that an empty setting never puts the logs at the root of the file system. Empty
-// when there is no such folder either: then no row is written.
-std::string LogFolder(const std::string &folder) {
-    if (!folder.empty()) return folder;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty()) return std::string();
-    const QString path = data + QStringLiteral("/Kivrawatch");
-    return QDir().mkpath(path) ? path.toStdString() : std::string();
-}
-
 // folder + "/" (unless it already ends in one) + the server name with "\" and "/" made "_", so
-// host\instance gives host_instance and no server name reaches outside the folder. Empty when
-// there is no folder to write to.
-std::string LogFilePath(const std::string &folder, const std::string &serverName,
+// host\instance gives host_instance and no server name reaches outside the folder. The user's data
+// folder, used when none is set, is created when missing. Empty when there is no folder to write
+// to.
+std::string LogFilePath(const std::string &setting, const std::string &serverName,
                         const char *suffix) {
-    std::string path = LogFolder(folder);
+    std::string path = TLogFolder::Path(setting);
     if (path.empty()) return path;
+    if (setting.empty()) QDir().mkpath(QString::fromStdString(path));
     if (path.back() != '/') path += '/';
     for (char c : serverName) path += (c == '\\' || c == '/') ? '_' : c;
     path += suffix;
     return path;
-}
-
-bool FileExists(const std::string &path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
 }
 
 template <std::size_t N> std::string HeaderLine(const char *const (&names)[N]) {
@@ -76,19 +60,6 @@ template <std::size_t N> std::string Field(const char (&text)[N]) {
     for (char &c : value)
         if (c == '\t' || c == '\r' || c == '\n') c = ' ';
     return value;
-}
-
-// Appends header (for a file that did not exist) and row; a file that cannot be opened gets
-// nothing and nothing is reported.
-bool AppendRow(const std::string &path, const std::string &header, const std::string &row) {
-    if (path.empty()) return false;
-    const bool existed = FileExists(path);
-    std::FILE *file = std::fopen(path.c_str(), "ab");  // binary: the CR LF is written as given
-    if (!file) return false;
-    if (!existed) std::fwrite(header.data(), 1, header.size(), file);
-    std::fwrite(row.data(), 1, row.size(), file);
-    std::fclose(file);
-    return true;
 }
 
 }  // namespace
@@ -112,8 +83,8 @@ void TDBServerInfo::WriteStatisticsLogStep() {
         row += std::to_string(value);
     }
     row += kLineEnd;
-    AppendRow(LogFilePath(settings.LoggingDirectory, ServerName, ".log"),
-              HeaderLine(kStatisticsHeader), row);
+    StatisticsLog.Append(LogFilePath(settings.LoggingDirectory, ServerName, ".log"),
+                         HeaderLine(kStatisticsHeader), row);
 }
 
 void TDBServerInfo::LogSessionEvent(const stProcessInfo &record, bool connect) {
@@ -140,6 +111,6 @@ void TDBServerInfo::LogSessionEvent(const stProcessInfo &record, bool connect) {
                '\t' + std::to_string(record.PrevPhysicalIO);
     }
     row += kLineEnd;
-    AppendRow(LogFilePath(settings.LoggingDirectory, ServerName, "_sessions.log"),
-              HeaderLine(kSessionsHeader), row);
+    SessionsLog.Append(LogFilePath(settings.LoggingDirectory, ServerName, "_sessions.log"),
+                       HeaderLine(kSessionsHeader), row);
 }

@@ -21,6 +21,7 @@
 
 #include "AllocatedBuffer.h"
 #include "KivraOwner.h"
+#include "LogFile.h"
 #include "RecordIndex.h"
 #include "ServerRecords.h"
 #include "ServerRequests.h"
@@ -125,6 +126,7 @@ public:
     AllocatedBuffer *ThreadTable;        // stThreadInfo, emptied at every poll start
     stStatSample History[kHistorySize];  // index 0 the oldest, 119 the current poll
     int StatsLogCounter = 0;
+    TLogFile StatisticsLog, SessionsLog;  // their files' trouble, told once in the error log
     bool Disconnected = false;
 
     bool LostAlertSent = false;

@@ -1,24 +1,20 @@
 #pragma once
-// TErrorLog: the error log "derizo.log" in the process's working folder, where failed polls are
-// recorded instead of being shown. An entry is the local date (short date format, no time of
-// day), the message, for a database error its source, then "----"; every line ends with CR LF,
-// line ends inside a message included.
+// TErrorLog: what a failed poll leaves in the error log "derizo.log" (TErrorLogFile) instead of
+// being shown: the date, the message, for a database error its source, then "----".
 //
-// Threads: any. One lock shared by all writers keeps entries whole; each entry opens, writes and
-// closes the file. A file that cannot be opened loses the entry; writing never raises.
+// Threads: any; entries never interleave and writing never raises (TErrorLogFile).
+
+#include "ErrorLogFile.h"
 
 #include <exception>
 #include <string>
 
 class TErrorLog {
 public:
-    static constexpr const char *FileName = "derizo.log";
+    static constexpr const char *FileName = TErrorLogFile::FileName;
 
     static void WriteDatabaseError(const std::string &message, const std::string &source);
     static void WriteError(const std::string &message);
     // An EOleException as a database error (with its source), anything else without a source.
     static void Write(const std::exception &error);
-
-private:
-    static void WriteEntry(const std::string &message, const std::string *source);
 };

@@ -1,12 +1,19 @@
-// The shared test support against the real stack: a polled model fills from sqlsim, and the
-// message-box recorder answers in order.
+// The shared test support against the real stack: a polled model fills from sqlsim, the
+// message-box recorder answers in order, and folder permissions bind root while asked to.
 
 #include "AllocatedBuffer.h"
 #include "MessageBoxRecorder.h"
+#include "PermissionsBindRoot.h"
 #include "PolledServer.h"
 #include "SqlSimInstances.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <unistd.h>
 
 TEST(TestSupport, PolledServerFillsItsModelFromSqlsim) {
     SqlSimInstances sims(1);
@@ -39,4 +46,20 @@ TEST(TestSupport, RecorderAnswersInOrderThenWithTheDefault) {
     EXPECT_EQ(kivra::ApplicationMessageBox("b", "c", kivra::MB_YESNO), kivra::IDNO);
     EXPECT_EQ(boxes.CountCaption("c"), 2);
     EXPECT_EQ(boxes.Boxes[1].Text, "b");
+}
+
+// A folder without write permission refuses root while a PermissionsBindRoot lives, and root
+// writes in it again afterwards; another user it refuses throughout.
+TEST(TestSupport, FolderPermissionsBindRootOnlyWhileAsked) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString() + "/read only";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    {
+        PermissionsBindRoot bound;
+        ASSERT_EQ(bound.Problem, "");
+        EXPECT_FALSE(PermissionsBindRoot::CanWriteIn(folder));
+    }
+    EXPECT_EQ(PermissionsBindRoot::CanWriteIn(folder), ::geteuid() == 0);
 }

@@ -6,6 +6,7 @@
 #include "EIdSocketError.h"
 #include "ExceptionDisplay.h"
 #include "FolderPicker.h"
+#include "LogFolder.h"
 #include "MessageBoxHook.h"
 #include "ScreenPlacement.h"
 #include "TFormMain.h"
@@ -279,6 +280,17 @@ void TFormProperties::ApplySettings() {
             StrToInt(text);
     }
     WriteSettings();
+    if (ui->CheckBoxEnableLogging->isChecked()) CheckLoggingFolder();
+}
+
+void TFormProperties::CheckLoggingFolder() {
+    const std::string folder = TLogFolder::Path(ui->EditLoggingDirectory->text().toStdString());
+    const std::string why = TLogFolder::Prepare(folder);
+    if (why.empty()) return;
+    kivra::ApplicationMessageBox("The logs cannot be written in the folder " + folder + ": " + why +
+                                     ".\nThe settings are saved; no log is written until the "
+                                     "folder can be written to.",
+                                 "Error", kivra::MB_OK);
 }
 
 void TFormProperties::WriteSettings() {

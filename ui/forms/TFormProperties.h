@@ -10,6 +10,10 @@
 // stops the apply with the conversion error shown by the exception display: what was handed to
 // the main window before it stays, nothing is written, and OK keeps the dialog open.
 //
+// With logging on, Apply and OK then make the log folder when it is missing and write a file in
+// it: a folder that cannot take the logs is said in one message box naming it and why; the
+// settings stay saved as chosen, and OK still closes.
+//
 // "Test" sends the test mail with the mail settings as typed (IdSMTPTest, IdMsgTest).
 //
 // Threads: main thread only; the test mail blocks it for the whole exchange. The dialog borrows
@@ -75,6 +79,7 @@ public:
 private:
     void SetLogEveryText(int value);
     void WriteSettings();
+    void CheckLoggingFolder();  // the box when the log folder cannot take the logs
 
     std::unique_ptr<Ui::TFormProperties> ui;
 };

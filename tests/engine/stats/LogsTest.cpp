@@ -1,4 +1,6 @@
-// The statistics log and the sessions log, written into a temporary folder.
+// The statistics log and the sessions log, written into a temporary folder; what the error log
+// (in a working folder of the test's own) says of a log that cannot be written; and a disk that
+// fills, in a child process with a file size limit.
 
 #include "DateTimeText.h"
 #include "ModelFixture.h"
@@ -7,8 +9,19 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -40,6 +53,46 @@ std::vector<std::string> Lines(const std::string &text) {
     return lines;
 }
 
+// The fields of a row.
+std::vector<std::string> Fields(const std::string &line) {
+    std::vector<std::string> fields;
+    std::stringstream row(line + "\t");
+    for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+    return fields;
+}
+
+bool IsInteger(const std::string &text) {
+    std::size_t digits = text.size() > 1 && text[0] == '-' ? 1 : 0;
+    if (digits == text.size()) return false;
+    for (; digits < text.size(); ++digits)
+        if (text[digits] < '0' || text[digits] > '9') return false;
+    return true;
+}
+
+// The messages of the error log "derizo.log" in the working folder, in order; every entry is
+// the date line, the message and "----".
+std::vector<std::string> ErrorLogMessages() {
+    std::vector<std::string> messages;
+    if (!QFile::exists(QStringLiteral("derizo.log"))) return messages;
+    const std::vector<std::string> lines = Lines(ReadFile("derizo.log"));
+    EXPECT_EQ(lines.size() % 3, 0u) << "entries of three lines";
+    for (std::size_t i = 0; i + 2 < lines.size(); i += 3) {
+        EXPECT_EQ(lines[i], kivra::DateToStr(kivra::Now()));
+        EXPECT_EQ(lines[i + 2], "----");
+        messages.push_back(lines[i + 1]);
+    }
+    return messages;
+}
+
+std::string CannotWrite(const std::string &path, int error) {
+    return "The log file " + path + " cannot be written: " + std::strerror(error) +
+           ". Its rows are left out until it can be written again.";
+}
+
+std::string WrittenAgain(const std::string &path) {
+    return "The log file " + path + " is written again.";
+}
+
 class Logs : public ModelFixture {
 protected:
     void SetUp() override {
@@ -49,6 +102,15 @@ protected:
         Owner.Logs.Logging = true;
         Owner.Logs.LoggingDirectory = Folder;
         NowValue = kivra::EncodeDateTime(2026, 12, 10, 9, 15, 30);
+        // The error log goes to the working folder: one of the test's own.
+        ASSERT_TRUE(WorkingFolder.isValid());
+        Previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(WorkingFolder.path()));
+    }
+
+    void TearDown() override {
+        QDir::setCurrent(Previous);
+        ModelFixture::TearDown();
     }
 
     std::string StatsPath() const { return Folder + "/ALPHA.log"; }
@@ -79,6 +141,8 @@ protected:
     QTemporaryDir Dir;
     std::string Folder;
     PollCounters Counters{0, 0, 0, 0, 0, 0, 0, 1000, 1000};
+    QTemporaryDir WorkingFolder;
+    QString Previous;
 };
 
 TEST_F(Logs, StatisticsRowsAtPolls246WithRefreshCount1) {
@@ -298,6 +362,228 @@ TEST_F(Logs, FolderThatDoesNotExistWritesNothingAndThePollGoesOn) {
     EXPECT_TRUE(Shown.Boxes.empty());
 }
 
+// A folder that goes away is told once per log in the error log, with the file and the reason,
+// however many rows are left out; once the folder is back, once more per log, and the new files
+// start with their title rows.
+TEST_F(Logs, AFolderThatGoesAwayIsToldOnceAndItsReturnOnce) {
+    Folder += "/logs";
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(Folder)));
+    Owner.Logs.LoggingDirectory = Folder;
+    Owner.Logs.ServerLogging = true;
+    Owner.Logs.SessionLogging = true;
+    Owner.Logs.RefreshCount = 0;
+    const TDateTime login = NowValue;
+    int spid = 51;
+    auto poll = [&] { Poll(Counters, 1000, {{spid++, "alice", login}}); };  // a DISC and a CONN
+
+    poll();
+    EXPECT_EQ(ErrorLogMessages(), std::vector<std::string>{});
+    ASSERT_TRUE(QDir(QString::fromStdString(Folder)).removeRecursively());
+    for (int i = 0; i < 4; ++i) poll();
+    EXPECT_TRUE(Current().Filled) << "the poll goes on";
+    const std::vector<std::string> missing = {CannotWrite(SessionsPath(), ENOENT),
+                                              CannotWrite(StatsPath(), ENOENT)};
+    EXPECT_EQ(ErrorLogMessages(), missing);
+
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(Folder)));
+    for (int i = 0; i < 3; ++i) poll();
+    std::vector<std::string> told = missing;
+    told.push_back(WrittenAgain(SessionsPath()));
+    told.push_back(WrittenAgain(StatsPath()));
+    EXPECT_EQ(ErrorLogMessages(), told);
+    const std::vector<std::string> stats = Lines(ReadFile(StatsPath()));
+    const std::vector<std::string> sessions = Lines(ReadFile(SessionsPath()));
+    ASSERT_EQ(stats.size(), 4u);
+    EXPECT_EQ(stats[0] + "\r\n", kStatisticsHeader);
+    ASSERT_EQ(sessions.size(), 7u);
+    EXPECT_EQ(sessions[0] + "\r\n", kSessionsHeader);
+    EXPECT_TRUE(Shown.Boxes.empty());
+}
+
+// A file that is there but empty (made while the disk was full, say) gets its title row first.
+TEST_F(Logs, AnEmptyFileGetsItsTitleRowFirst) {
+    const struct {
+        const char *what;
+        std::string path;
+        const char *header;
+        std::function<void()> writeRow;
+    } cases[] = {
+        {"statistics log", StatsPath(), kStatisticsHeader,
+         [this] {
+             Owner.Logs.ServerLogging = true;
+             Owner.Logs.RefreshCount = 0;
+             Poll(Counters);
+         }},
+        {"sessions log", SessionsPath(), kSessionsHeader,
+         [this] {
+             Owner.Logs.SessionLogging = true;
+             Model->LogSessionEvent(Session(51, "alice", NowValue), true);
+         }},
+    };
+    for (const auto &c : cases) {
+        { std::ofstream(c.path, std::ios::binary); }
+        c.writeRow();
+        const std::vector<std::string> lines = Lines(ReadFile(c.path));
+        ASSERT_EQ(lines.size(), 2u) << c.what;
+        EXPECT_EQ(lines[0] + "\r\n", c.header) << c.what;
+        EXPECT_NE(lines[1].find(kivra::DateTimeToStr(NowValue)), std::string::npos) << c.what;
+    }
+}
+
+// Runs body in a child process and says what went wrong there: "" when body ran to its end and
+// said nothing was amiss. The child's file size limit is its own, so a test may set one there.
+std::string InChildProcess(const std::function<std::string()> &body) {
+    int channel[2];
+    if (::pipe(channel) != 0) return std::string("no pipe: ") + std::strerror(errno);
+    const pid_t child = ::fork();
+    if (child < 0) return std::string("no child process: ") + std::strerror(errno);
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string problem;
+        try {
+            problem = body();
+        } catch (const std::exception &e) {
+            problem = std::string("exception: ") + e.what();
+        }
+        for (std::size_t done = 0; done < problem.size();) {
+            const ssize_t n = ::write(channel[1], problem.data() + done, problem.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(problem.empty() ? 0 : 1);  // no destructors, no test teardown in the child
+    }
+    ::close(channel[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            said.append(buffer, static_cast<std::size_t>(n));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status))
+        return "the child was ended by signal " + std::to_string(WTERMSIG(status));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return said.empty() ? "the child failed without a word" : said;
+    return std::string();
+}
+
+// The largest file the process may write (RLIMIT_FSIZE); RLIM_INFINITY lifts the limit again.
+// A write past it stops short, the next one fails with EFBIG (SIGXFSZ is ignored).
+std::string LimitFileSize(rlim_t bytes) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return "getrlimit failed";
+    if (limit.rlim_max != RLIM_INFINITY && (bytes == RLIM_INFINITY || bytes > limit.rlim_max))
+        return "the hard file size limit is too small for the test";
+    limit.rlim_cur = bytes;
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? std::string() : "setrlimit failed";
+}
+
+// Two servers with session churn log into a disk that fills (a file size limit of 8 KiB), is
+// freed and fills again (16 KiB), and is freed for good. Afterwards every row of every file is
+// whole: the title row first and only there, every row with its field count and a time stamp of
+// the run; the error log tells each log's first failed row with the reason and its first row
+// written again, at each of the two fills, and nothing else.
+TEST_F(Logs, AFullDiskNeverLeavesACutOrGluedRowAndIsToldOncePerFill) {
+    Owner.Logs.ServerLogging = true;
+    Owner.Logs.SessionLogging = true;
+    Owner.Logs.RefreshCount = 0;
+    TDBServerInfo beta;
+    beta.Owner = &Owner;
+    beta.ServerName = "BETA";
+    beta.SetDisconnected(false);
+    const std::vector<std::string> files = {StatsPath(), SessionsPath(), Folder + "/BETA.log",
+                                            Folder + "/BETA_sessions.log"};
+    constexpr rlim_t kFirstFill = 8192, kSecondFill = 16384;
+    constexpr std::size_t kLongestRow = 200;
+    const TDateTime start = NowValue;
+    int steps = 0;
+
+    // Each step a session of each server goes and another comes: a DISC and a CONN row.
+    auto run = [&](int count) {
+        for (int i = 0; i < count; ++i, ++steps) {
+            NowValue = start + steps / kivra::kSecondsPerDay;
+            const std::vector<SessionRow> rows = {{51, "alice", start, 10, 2, 3},
+                                                  {52 + steps % 3, "bob" + std::to_string(steps),
+                                                   NowValue, 500, 7, -1}};
+            Poll(*Model, Counters, 1000, rows);
+            Poll(beta, Counters, 1000, rows);
+        }
+    };
+    // Every file within a row of the limit: the disk is full for all of them.
+    auto full = [&](rlim_t limit) {
+        for (const std::string &file : files) {
+            struct stat info {};
+            if (::stat(file.c_str(), &info) != 0) return file + " is missing";
+            if (static_cast<rlim_t>(info.st_size) + kLongestRow < limit)
+                return file + " is not full: " + std::to_string(info.st_size) + " bytes";
+        }
+        return std::string();
+    };
+    const std::string problem = InChildProcess([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        std::string said = LimitFileSize(kFirstFill);
+        if (said.empty()) run(250);
+        if (said.empty()) said = full(kFirstFill);
+        if (said.empty()) said = LimitFileSize(kSecondFill);
+        if (said.empty()) run(250);
+        if (said.empty()) said = full(kSecondFill);
+        if (said.empty()) said = LimitFileSize(RLIM_INFINITY);
+        if (said.empty()) run(20);
+        return said;
+    });
+    ASSERT_EQ(problem, "");
+    steps = 520;  // as in the child
+
+    std::set<std::string> stamps;
+    for (int step = 0; step < steps; ++step)
+        stamps.insert(kivra::DateTimeToStr(start + step / kivra::kSecondsPerDay));
+    const std::string last = kivra::DateTimeToStr(start + (steps - 1) / kivra::kSecondsPerDay);
+    for (const std::string &file : files) {
+        SCOPED_TRACE(file);
+        const bool sessions = file.find("_sessions") != std::string::npos;
+        const std::vector<std::string> lines = Lines(ReadFile(file));
+        ASSERT_GT(lines.size(), 20u);
+        EXPECT_EQ(lines[0] + "\r\n", sessions ? kSessionsHeader : kStatisticsHeader);
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const std::vector<std::string> f = Fields(lines[i]);
+            ASSERT_EQ(f.size(), sessions ? 13u : 11u) << "row " << i << ": " << lines[i];
+            EXPECT_EQ(stamps.count(f[0]), 1u) << "row " << i << ": " << lines[i];
+            if (!sessions) {
+                for (std::size_t k = 1; k < f.size(); ++k)
+                    EXPECT_TRUE(IsInteger(f[k])) << "row " << i << ": " << lines[i];
+                continue;
+            }
+            const bool connect = f[1] == "CONN";
+            EXPECT_TRUE(connect || f[1] == "DISC") << "row " << i << ": " << lines[i];
+            EXPECT_TRUE(IsInteger(f[2])) << "row " << i << ": " << lines[i];
+            EXPECT_EQ(stamps.count(f[9]), 1u) << "row " << i << ": " << lines[i];
+            for (std::size_t k = 10; k < 13; ++k)
+                EXPECT_EQ(connect ? f[k].empty() : IsInteger(f[k]), true)
+                    << "row " << i << ": " << lines[i];
+        }
+        EXPECT_EQ(Fields(lines.back())[0], last) << "rows come again once the disk is freed";
+    }
+
+    std::map<std::string, std::vector<std::string>> told;
+    for (const std::string &message : ErrorLogMessages()) {
+        const auto file = std::find_if(files.begin(), files.end(), [&](const std::string &f) {
+            return message == CannotWrite(f, EFBIG) || message == WrittenAgain(f);
+        });
+        ASSERT_NE(file, files.end()) << message;
+        told[*file].push_back(message);
+    }
+    for (const std::string &file : files)
+        EXPECT_EQ(told[file],
+                  (std::vector<std::string>{CannotWrite(file, EFBIG), WrittenAgain(file),
+                                            CannotWrite(file, EFBIG), WrittenAgain(file)}))
+            << file;
+}
+
 TEST_F(Logs, SessionRowsConnectThenDisconnect) {
     Owner.Logs.SessionLogging = true;
     const TDateTime login = kivra::EncodeDateTime(2026, 12, 9, 22, 41, 5);
@@ -323,9 +609,7 @@ TEST_F(Logs, SessionRowFieldsStayInTheirColumns) {
     Model->LogSessionEvent(session, true);
     const std::vector<std::string> lines = Lines(ReadFile(SessionsPath()));
     ASSERT_EQ(lines.size(), 2u);
-    std::vector<std::string> fields;
-    std::stringstream row(lines[1] + "\t");
-    for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+    const std::vector<std::string> fields = Fields(lines[1]);
     ASSERT_EQ(fields.size(), 13u);
     EXPECT_EQ(fields[4], std::string(sizeof session.HostName, 'h'));
     EXPECT_EQ(fields[5], "tab here  newline");

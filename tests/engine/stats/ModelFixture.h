@@ -53,8 +53,14 @@ protected:
     // One poll elapsedMs after the previous one, with the given sessions.
     void Poll(const PollCounters &c, std::uint32_t elapsedMs = 1000,
               const std::vector<SessionRow> &rows = {}) {
+        Poll(*Model, c, elapsedMs, rows);
+    }
+
+    // The same for another model of the test's (a second server).
+    void Poll(TDBServerInfo &model, const PollCounters &c, std::uint32_t elapsedMs,
+              const std::vector<SessionRow> &rows) {
         Tick += elapsedMs;
-        Model->SetDisconnected(false);
+        model.SetDisconnected(false);
         std::vector<PollRow> polled;
         for (const SessionRow &r : rows) {
             PollRow row;
@@ -72,9 +78,9 @@ protected:
             row.LastWaitType.clear();
             polled.push_back(row);
         }
-        MergePoll(*Model, polled);
-        Model->UpdateStatistics(c.Response, c.Sent, c.Received, c.PacketErrors, c.Read, c.Write,
-                                c.IOErrors, c.Busy, c.Idle, NowValue);
+        MergePoll(model, polled);
+        model.UpdateStatistics(c.Response, c.Sent, c.Received, c.PacketErrors, c.Read, c.Write,
+                               c.IOErrors, c.Busy, c.Idle, NowValue);
     }
 
     const stStatSample &Current() const { return Model->History[TDBServerInfo::kHistorySize - 1]; }

@@ -72,9 +72,10 @@ TEST_F(InProgram, DroppedServerWithTheDisconnectAlertOnMailsTheLoss) {
 }
 
 TEST_F(InProgram, PropertiesSavedAreReadAtTheNextStart) {
+    const QString logFolder = Settings.Folder() + QStringLiteral("/kivra logs");  // made by OK
     {
         TFormMain main;
-        kivra::SetModalDialogHandler([](QDialog *dialog) {
+        kivra::SetModalDialogHandler([&](QDialog *dialog) {
             auto *d = qobject_cast<TFormProperties *>(dialog);
             EXPECT_NE(d, nullptr);
             if (!d) return int(QDialog::Rejected);
@@ -95,7 +96,7 @@ TEST_F(InProgram, PropertiesSavedAreReadAtTheNextStart) {
             Child<QLineEdit>(*d, "EditUserID")->setText("smtp");
             Child<QLineEdit>(*d, "EditPassword")->setText("pw");
             Child<QCheckBox>(*d, "CheckBoxEnableLogging")->setChecked(true);
-            Child<QLineEdit>(*d, "EditLoggingDirectory")->setText("/var/log/kivra");
+            Child<QLineEdit>(*d, "EditLoggingDirectory")->setText(logFolder);
             QLineEdit *every = Child<QLineEdit>(*d, "MaskEditServerStatusRefresh");
             every->clear();
             QTest::keyClicks(every, "7");
@@ -128,7 +129,7 @@ TEST_F(InProgram, PropertiesSavedAreReadAtTheNextStart) {
     EXPECT_EQ(a.SMTPPassword, "pw");
     const stLogging &l = next.LogSettings;
     EXPECT_TRUE(l.Logging);
-    EXPECT_EQ(l.LoggingDirectory, "/var/log/kivra");
+    EXPECT_EQ(l.LoggingDirectory, logFolder.toStdString());
     EXPECT_EQ(l.RefreshCount, 7);
     EXPECT_FALSE(l.ServerLogging);
     EXPECT_TRUE(l.SessionLogging);

@@ -1,12 +1,14 @@
 // The Properties dialog, real widgets offscreen: filled from the main window's settings, handed
-// back and written to the settings store on Apply and OK, its enabling rules, the failures of a
-// number field, the folder picker, and the test mail against a real SMTP server on loopback.
+// back and written to the settings store on Apply and OK, the log folder made and checked then,
+// its enabling rules, the failures of a number field, the folder picker, and the test mail
+// against a real SMTP server on loopback.
 
 #include "TFormProperties.h"
 
 #include "DialogTestSupport.h"
 #include "FolderPicker.h"
 #include "MessageBoxRecorder.h"
+#include "PermissionsBindRoot.h"
 #include "RawListener.h"
 #include "SmtpTestServer.h"
 #include "TFormMain.h"
@@ -15,6 +17,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLayout>
@@ -22,10 +26,14 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <memory>
 
 namespace {
@@ -262,6 +270,16 @@ struct Choice {
 
 class PropertiesApply : public Properties {
 protected:
+    // A folder of a choice, "<tmp>" standing for a temporary folder of the test's: Apply with
+    // logging on makes the folder.
+    std::string FolderOf(const Choice &c) const {
+        std::string folder = c.folder;
+        const std::string tmp = "<tmp>";
+        if (folder.compare(0, tmp.size(), tmp) == 0)
+            folder.replace(0, tmp.size(), Temp.path().toStdString());
+        return folder;
+    }
+
     void Choose(const Choice &c) {
         C<QSlider>("TrackBarRefresh")->setValue(c.interval);
         Combo("ComboBoxInitialPanel")->setCurrentIndex(c.panel);
@@ -282,7 +300,7 @@ protected:
         Check("CheckBoxEnableLogging")->setChecked(true);  // the field takes keys only then
         TypeLogEvery(c.logEvery);
         Check("CheckBoxEnableLogging")->setChecked(c.logging);
-        Edit("EditLoggingDirectory")->setText(c.folder);
+        Edit("EditLoggingDirectory")->setText(QString::fromStdString(FolderOf(c)));
         Check("CheckBoxServerStatisicsLog")->setChecked(c.serverLog);
         Check("CheckBoxSessionStatisicsLog")->setChecked(c.sessionLog);
     }
@@ -312,7 +330,7 @@ protected:
         EXPECT_EQ(a.SMTPPassword, c.password);
         const stLogging &l = Main->LogSettings;
         EXPECT_EQ(l.Logging, c.logging);
-        EXPECT_EQ(l.LoggingDirectory, c.folder);
+        EXPECT_EQ(l.LoggingDirectory, FolderOf(c));
         EXPECT_EQ(l.RefreshCount, logEvery);
         EXPECT_EQ(l.ServerLogging, c.serverLog);
         EXPECT_EQ(l.SessionLogging, c.sessionLog);
@@ -339,18 +357,20 @@ protected:
             {kAlerts, "SMTPUser", s(c.user)},
             {kAlerts, "SMTPPassword", s(c.password)},
             {kAlerts, "SMTPAuthenticationType", i(c.auth)},
-            {kLogging, "LoggingDirectory", s(c.folder)},
+            {kLogging, "LoggingDirectory", "str:" + FolderOf(c)},
             {kLogging, "RefreshCount", i(logEvery)},
             {kLogging, "ServerLogging", b(c.serverLog)},
             {kLogging, "SessionLogging", b(c.sessionLog)},
         };
         for (const auto &r : rows) EXPECT_EQ(StoredValue(r.key, r.name), r.value) << r.name;
     }
+
+    QTemporaryDir Temp;
 };
 
 const Choice kFirst = {45,           4,    true,   true,     true,         false,
                        "8",          "95", "6",    "900",    "dba@x.test", "mail.x.test",
-                       "mon@x.test", 1,    "smtp", "s3cret", true,         "/var/log/kivra",
+                       "mon@x.test", 1,    "smtp", "s3cret", true,         "<tmp>/kivra logs",
                        "5",          true, false};
 const Choice kSecond = {0,    0,   false,        false, false, true,  "-2",
                         "+7", "0", "2147483647", "",    "m2",  "f@x", 0,
@@ -453,6 +473,120 @@ TEST_F(PropertiesApply, NonNumberInANumberFieldStopsTheApply) {
         EXPECT_TRUE(Dialog->isVisible());
     }
     EXPECT_TRUE(Settings.Contents().isEmpty() || !Settings.Contents().contains("Kivrawatch"));
+}
+
+// ---- the log folder -------------------------------------------------------------------------
+
+// Nothing but what the test made in it: no probe file left behind.
+bool IsEmptyFolder(const std::string &folder) {
+    const QDir dir(QString::fromStdString(folder));
+    return dir.exists() &&
+           dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+               .isEmpty();
+}
+
+// With logging on, Apply and OK make a missing log folder and write a file in it (removed again);
+// a folder that cannot take the logs is said in one box that names it and why, the settings are
+// saved all the same and OK still closes. With logging off nothing is made and nothing said.
+TEST_F(PropertiesApply, LogFolderIsMadeAndCheckedOnApplyAndOk) {
+    struct Case {
+        const char *what;
+        bool logging;
+        // Makes what the case needs below base; returns the folder to type ("" for none).
+        std::function<std::string(const std::string &base)> make;
+        const char *reason;  // nullptr: no box
+        // Where the logs go, when the box names another folder than the one typed, and whether
+        // it is to be an empty folder afterwards.
+        std::function<std::string(const std::string &base)> logFolder;
+        bool madeEmpty;
+    };
+    auto file = [](const std::string &path) {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::WriteOnly) && f.write("kept") == 4;
+    };
+    const Case cases[] = {
+        {"a folder under a missing folder", true,
+         [](const std::string &base) { return base + "/missing/kivra logs"; }, nullptr, nullptr,
+         true},
+        {"an existing file", true,
+         [&](const std::string &base) { return file(base + "/file") ? base + "/file" : ""; },
+         "it is a file, not a folder", nullptr, false},
+        {"a folder below an existing file", true,
+         [&](const std::string &base) { return file(base + "/file") ? base + "/file/logs" : ""; },
+         "it cannot be created: a part of its path is a file, not a folder", nullptr, false},
+        {"a folder without write permission", true,
+         [](const std::string &base) {
+             const std::string folder = base + "/read only";
+             const bool made = ::mkdir(folder.c_str(), 0555) == 0 &&
+                               ::chmod(folder.c_str(), 0555) == 0;
+             // Also for root (see below): this test may not write in it either.
+             return made && !PermissionsBindRoot::CanWriteIn(folder) ? folder : "";
+         },
+         "writing in it is not permitted", nullptr, true},
+        {"no folder set: the user's data folder", true,
+         [](const std::string &base) {
+             qputenv("XDG_DATA_HOME", QByteArray::fromStdString(base + "/data"));
+             return std::string();
+         },
+         nullptr, [](const std::string &base) { return base + "/data/Kivrawatch"; }, true},
+        {"logging off", false, [](const std::string &base) { return base + "/missing"; }, nullptr,
+         nullptr, false},
+    };
+    // The user's data folder as it was, however the test ends.
+    struct DataHomeKept {
+        const bool Set = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        const QByteArray Value = qgetenv("XDG_DATA_HOME");
+        ~DataHomeKept() {
+            if (Set)
+                qputenv("XDG_DATA_HOME", Value);
+            else
+                qunsetenv("XDG_DATA_HOME");
+        }
+    } dataHome;
+    PermissionsBindRoot bound;  // root too is refused by a folder without write permission
+    ASSERT_EQ(bound.Problem, "");
+    int run = 0;
+    for (const Case &c : cases) {
+        for (const char *button : {"ButtonApply", "Button4"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + button);
+            const std::string base = Temp.path().toStdString() + "/" + std::to_string(++run);
+            ASSERT_TRUE(QDir().mkdir(QString::fromStdString(base)));
+            const std::string folder = c.make(base);
+            ASSERT_TRUE(!folder.empty() || c.logFolder) << "could not make what the case needs";
+            const std::string logFolder = c.logFolder ? c.logFolder(base) : folder;
+            Open();
+            Check("CheckBoxEnableLogging")->setChecked(c.logging);
+            Edit("EditLoggingDirectory")->setText(QString::fromStdString(folder));
+            Check("CheckBoxSessionStatisicsLog")->setChecked(true);
+            const int before = Shown.Count();
+            Click(button);
+
+            if (c.reason) {
+                ASSERT_EQ(Shown.Count(), before + 1);
+                const RecordedMessageBox &box = Shown.Boxes.back();
+                EXPECT_EQ(box.Text, "The logs cannot be written in the folder " + logFolder + ": " +
+                                        c.reason +
+                                        ".\nThe settings are saved; no log is written until the "
+                                        "folder can be written to.");
+                EXPECT_EQ(box.Caption, "Error");
+                EXPECT_EQ(box.Flags, unsigned(kivra::MB_OK));
+            } else {
+                EXPECT_EQ(Shown.Count(), before)
+                    << (Shown.Count() > before ? Shown.Boxes.back().Text : "");
+            }
+            EXPECT_EQ(Dialog->isVisible(), std::string(button) == "ButtonApply");
+            EXPECT_EQ(IsEmptyFolder(logFolder), c.madeEmpty);
+            if (!c.logging) {
+                EXPECT_FALSE(QFile::exists(QString::fromStdString(folder)));
+            }
+            // Saved as chosen, whatever the folder.
+            EXPECT_EQ(Main->LogSettings.Logging, c.logging);
+            EXPECT_EQ(Main->LogSettings.LoggingDirectory, folder);
+            Settings.Reload();
+            EXPECT_EQ(StoredValue(kLogging, "LoggingDirectory"), "str:" + folder);
+            EXPECT_EQ(StoredValue(kMain, "Logging"), c.logging ? "int:1" : "int:0");
+        }
+    }
 }
 
 // ---- folder picker --------------------------------------------------------------------------
