@@ -36,6 +36,7 @@ TStringGrid::TStringGrid(QWidget *parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     setWordWrap(false);
+    setTabKeyNavigation(false);
     setCornerButtonEnabled(false);
     Widths.assign(static_cast<std::size_t>(Store->ColCount()), kDefaultColWidth);
 

@@ -111,6 +111,7 @@ TFrameServerList::TFrameServerList(QWidget *parent)
 
     ListBoxServerList->installEventFilter(this);
     ListBoxServerList->viewport()->installEventFilter(this);
+    ListBoxAllServers->installEventFilter(this);
     ListBoxAllServers->viewport()->installEventFilter(this);
 }
 
@@ -139,6 +140,9 @@ bool TFrameServerList::eventFilter(QObject *watched, QEvent *event) {
             }
         } else if (watched == ListBoxServerList) {
             if (event->type() == QEvent::KeyPress) ListBoxServerListKeyPress();
+        } else if (watched == ListBoxAllServers) {
+            if (event->type() == QEvent::KeyPress)
+                consumed = ListBoxAllServersKeyDown(static_cast<QKeyEvent *>(event));
         } else if (watched == ListBoxAllServers->viewport()) {
             if (event->type() == QEvent::MouseButtonPress) {
                 auto *mouse = static_cast<QMouseEvent *>(event);
@@ -282,6 +286,13 @@ void TFrameServerList::ListBoxAllServersMouseDown(QMouseEvent *event) {
 }
 
 void TFrameServerList::ListBoxAllServersDblClick() { ConnectSelectedServer(); }
+
+bool TFrameServerList::ListBoxAllServersKeyDown(QKeyEvent *event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    // A held key connects once, not once per repeat.
+    if (!event->isAutoRepeat()) ConnectSelectedServer();
+    return true;
+}
 
 void TFrameServerList::puConnectToServerClick() { ConnectSelectedServer(); }
 
