@@ -72,6 +72,10 @@ public:
 
     int Row() const { return CurRow; }
     void SetRow(int row);
+    // Makes row (not the fixed title row) the current row, taken as chosen, without raising
+    // OnSelectCell and without scrolling; the column stays. For a grid that shows a row the user
+    // chose in another grid (the two grids of a frozen pair).
+    void FollowRow(int row);
     int Col() const { return CurCol; }
     void SetCol(int col);
     int TopRow() const;

@@ -5,6 +5,7 @@
 #include "ExceptionDisplay.h"
 
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QSplitter>
 
 #include <charconv>
@@ -124,14 +125,22 @@ void TFrameTwinGrids::SetRightRedraw(bool on) {
 }
 
 void TFrameTwinGrids::SelectRow(int row) {
+    // Each grid moves itself (and raises its own event); neither follows the other meanwhile.
+    const QScopedValueRollback<bool> selecting(SelectingRow, true);
     sgLeft->SetRow(row);
     sgRight->SetRow(row);
     SelectedRow = row;
 }
 
-void TFrameTwinGrids::sgSelectCell(TStringGrid *, int, int ARow, bool &) {
+void TFrameTwinGrids::sgSelectCell(TStringGrid *Sender, int, int ARow, bool &) {
     if (ARow < 1) return;
     SelectedRow = ARow;
+    // The other grid's current row follows the one chosen, so that a press there (which sets its
+    // Col along its current row) or a click on the row it had never brings back a row the user
+    // has left.
+    if (!SelectingRow)
+        for (TStringGrid *grid : {sgLeft, sgRight})
+            if (grid != Sender) grid->FollowRow(ARow);
     sgLeft->Invalidate();
     sgRight->Invalidate();
 }

@@ -11,7 +11,9 @@
 // the state icons of column 0.
 //
 // Both grids start with sgDrawCell, sgSelectCell and sgTopLeftChanged bound; a view may rebind
-// OnSelectCell and OnMouseDown to its own handlers (which call sgSelectCell first).
+// OnSelectCell and OnMouseDown to its own handlers (which call sgSelectCell first). The two grids
+// keep one current row: a row chosen in either (click, keys) becomes the other's current row too,
+// without an event there.
 //
 // Main thread only. The frame owns its grids; it never sees a server model.
 
@@ -52,7 +54,8 @@ public:
     // The current row of both grids (each raising its OnSelectCell), then SelectedRow.
     void SelectRow(int row);
 
-    // The handlers bound to both grids.
+    // The handlers bound to both grids. sgSelectCell highlights a data row and makes it the current
+    // row of the grid that did not raise it.
     void sgSelectCell(TStringGrid *Sender, int ACol, int ARow, bool &CanSelect);
     void sgTopLeftChanged(TStringGrid *Sender);
     void sgDrawCell(TStringGrid *Sender, int ACol, int ARow, const QRect &Rect,
@@ -103,6 +106,7 @@ private:
 
     std::unique_ptr<Ui::TFrameTwinGrids> ui;
     bool Suspended = false;       // SetRedraw(false) in force
+    bool SelectingRow = false;    // SelectRow is moving both grids
     bool RightSuspended = false;  // SetRightRedraw(false) in force
 };
 
