@@ -301,6 +301,8 @@ void TFrameServerList::ConnectwithPrompt1Click() { ConnectSelectedServerWithProm
 void TFrameServerList::Removefromlist1Click() {
     std::string name;
     if (!SelectedKnownServer(name)) return;
+    // A removal the main window could not save raises past the deletion: the entry stays, as the
+    // server stays among the known servers.
     if (MainForm) MainForm->RemoveKnownServer(name);
     delete ListBoxAllServers->takeItem(ListBoxAllServers->currentRow());
 }
