@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 
+class QFontMetrics;
 class QLabel;
 class QSplitter;
 
@@ -62,8 +63,13 @@ public:
                     TGridDrawState State);
 
     // A view's grid setup: IconColumn, the column count and widths (right grid, then left),
-    // the titles into row 0 of the right grid, SyncGrids, the alignment flags.
+    // the titles into row 0 of the right grid, SyncGrids, the alignment flags. A column narrower
+    // than its title (TitleWidth, in the grid's font) is widened to it; the others keep the
+    // table's widths.
     void SetupColumns(const TGridColumns &columns, int iconColumn);
+    // The width at which a title reads whole in the title row: the text with a blank on either
+    // side (the one sgDrawCell draws and as much room on the other side) and the grid line.
+    static int TitleWidth(const QFontMetrics &metrics, const std::string &title);
     // The cell under a press at X, Y of grid, which becomes that grid's current column (its row is
     // unchanged); false outside every cell (the empty area below the last row among it). Row 0 is
     // the title row.

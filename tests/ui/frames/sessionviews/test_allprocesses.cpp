@@ -84,8 +84,8 @@ TEST_F(AllProcesses, TheSessionGridLayout) {
                           85, 85, 85,  85,  85,  40,  85,  85,  85, 125, 80,  80};
     for (int col = 0; col < 25; ++col) {
         EXPECT_EQ(grid->Cells(col, 0), titles[col]);
-        EXPECT_EQ(grid->ColWidths(col), widths[col]);
-        EXPECT_EQ(Left()->ColWidths(col), widths[col]);
+        EXPECT_EQ(grid->ColWidths(col), ShownWidth(grid, widths[col], titles[col])) << col;
+        EXPECT_EQ(Left()->ColWidths(col), ShownWidth(Left(), widths[col], titles[col])) << col;
         const bool right = col == 8 || col == 9 || (col >= 12 && col <= 17);
         EXPECT_EQ(View->FrameProcessGrids->RightAligned[col], right ? 1 : 0) << col;
     }

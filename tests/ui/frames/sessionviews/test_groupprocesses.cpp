@@ -170,7 +170,9 @@ TYPED_TEST(GroupViews, TheGridLayouts) {
     EXPECT_EQ(this->Groups()->sgLeft->ColCount(), groups->ColCount());
     for (int col = 0; col < groups->ColCount(); ++col) {
         EXPECT_EQ(groups->Cells(col, 0), titles[static_cast<std::size_t>(col)]);
-        EXPECT_EQ(groups->ColWidths(col), widths[static_cast<std::size_t>(col)]) << col;
+        EXPECT_EQ(groups->ColWidths(col), ShownWidth(groups, widths[static_cast<std::size_t>(col)],
+                                                     titles[static_cast<std::size_t>(col)]))
+            << col;
         EXPECT_EQ(this->Groups()->RightAligned[col], right.count(col) ? 1 : 0) << col;
     }
     EXPECT_EQ(this->Groups()->IconColumn, 0);
