@@ -37,6 +37,12 @@ function(kivra_test name)
   if(KIVRA_ASAN)
     # Leaks of the system's libraries at exit that are not ours to mend.
     list(APPEND _kivra_env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-suppressions.txt")
+    # GCC 12's sanitizer runtime takes a dynamic TLS block that happens to lie at one page offset
+    # for one with a pre-2.25 glibc header and reads a bogus range from it, so the leak check at
+    # exit crashes ("Tracer caught signal 11") by chance of the heap layout. Without the
+    # interception dynamic TLS is not scanned for pointers, which could only add reports (of
+    # blocks that nothing but a loaded library's thread-local data holds); the suite shows none.
+    list(APPEND _kivra_env "ASAN_OPTIONS=intercept_tls_get_addr=0")
   endif()
   set(_kivra_env_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
   file(WRITE "${_kivra_env_file}"

@@ -36,6 +36,7 @@ TStringGrid::TStringGrid(QWidget *parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     setWordWrap(false);
+    setTabKeyNavigation(false);
     setCornerButtonEnabled(false);
     Widths.assign(static_cast<std::size_t>(Store->ColCount()), kDefaultColWidth);
 
@@ -161,6 +162,20 @@ void TStringGrid::MoveCurrent(int col, int row) {
 
 void TStringGrid::SetRow(int row) { MoveCurrent(CurCol, row); }
 void TStringGrid::SetCol(int col) { MoveCurrent(col, CurRow); }
+
+void TStringGrid::FollowRow(int row) {
+    if (row < Store->FixedRows() || row >= Store->RowCount()) return;
+    CurRow = ChosenRow = row;
+    // A row the view does not show yet is placed when the refill that brings it ends.
+    const QModelIndex want = model()->index(row, CurCol);
+    if (!want.isValid() || isRowHidden(row) || selectionModel()->currentIndex() == want) return;
+    const int top = verticalScrollBar()->value(), left = horizontalScrollBar()->value();
+    Placing = true;
+    selectionModel()->setCurrentIndex(want, QItemSelectionModel::ClearAndSelect);
+    verticalScrollBar()->setValue(top);
+    horizontalScrollBar()->setValue(left);
+    Placing = false;
+}
 
 void TStringGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
     if (!Placing && current.isValid() && (current.row() != CurRow || current.column() != CurCol)) {

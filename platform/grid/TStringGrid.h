@@ -14,6 +14,8 @@
 // Coordinates: X, Y of OnMouseDown and MouseToCell are in this widget's own coordinates.
 // Mouse: a press of any button, on a cell, the title row or elsewhere, is reported to OnMouseDown
 // (after the current cell moved, when it does); only the left button moves the current cell.
+// Keys: the arrow and page keys move the current cell; Tab and Shift+Tab move the focus to the
+// next and previous control, as in every other widget (never from cell to cell).
 // Current cell: Row() and Col(); any move (a left click, keys, SetRow/SetCol) raises OnSelectCell
 // first, while Row()/Col() still give the old cell; a handler that clears CanSelect keeps the old
 // cell. Nothing is raised when the cell does not move (a click on the current cell, setting
@@ -70,6 +72,10 @@ public:
 
     int Row() const { return CurRow; }
     void SetRow(int row);
+    // Makes row (not the fixed title row) the current row, taken as chosen, without raising
+    // OnSelectCell and without scrolling; the column stays. For a grid that shows a row the user
+    // chose in another grid (the two grids of a frozen pair).
+    void FollowRow(int row);
     int Col() const { return CurCol; }
     void SetCol(int col);
     int TopRow() const;

@@ -245,25 +245,29 @@ void TRegistry::WriteBinaryData(const std::string &name, const void *buffer, int
 }
 
 bool TRegistry::DeleteValue(const std::string &name) {
+    LastDeleteError.clear();
     if (!KeyOpen || ReadOnly) return false;
     try {
         return RegistryStore::Instance().Modify([&](RegistryKey &root) {
             RegistryKey *key = root.Find(Path);
             return key && key->DeleteValue(Name(name));
         });
-    } catch (const ERegistryException &) {
+    } catch (const ERegistryException &e) {
+        LastDeleteError = "Failed to delete " + Quoted(name) + ": " + e.Message;
         return false;
     }
 }
 
 bool TRegistry::DeleteKey(const std::string &key) {
+    LastDeleteError.clear();
     QStringList path;
     if (!Resolve(key, path) || path.size() <= 1) return false;
     if ((Access & KEY_SET_VALUE) == 0) return false;
     try {
         return RegistryStore::Instance().Modify(
             [&](RegistryKey &root) { return root.Remove(path); });
-    } catch (const ERegistryException &) {
+    } catch (const ERegistryException &e) {
+        LastDeleteError = "Failed to delete the key " + Quoted(key) + ": " + e.Message;
         return false;
     }
 }

@@ -89,6 +89,10 @@ public:
     // Deletes key (relative or from the root) with everything below it; false when it does not
     // exist, is the root, or cannot be deleted (no write access, the file cannot be saved).
     bool DeleteKey(const std::string &key);
+    // Why the last DeleteValue or DeleteKey of this object could not be saved, worded as the
+    // writes' errors ("Failed to delete 'name': " and the settings file's reason); empty when it
+    // was saved or returned false for another reason.
+    const std::string &DeleteError() const { return LastDeleteError; }
 
 private:
     bool Resolve(const std::string &key, QStringList &path) const;
@@ -98,4 +102,5 @@ private:
     bool KeyOpen = false;
     bool ReadOnly = false;
     QStringList Path;  // the open key, the root's name first
+    std::string LastDeleteError;
 };

@@ -14,11 +14,16 @@ const char *const kUseWindowsNT = "UseWindowsNT";
 const char *const kUserID = "UserID";
 const char *const kPassword = "Password";
 
+// A deletion that could not be saved raises, as a write that could not be saved does.
+void MustDelete(TRegistry &reg, bool deleted) {
+    if (!deleted && !reg.DeleteError().empty()) throw ERegistryException(reg.DeleteError());
+}
+
 // Deletes every value of the open key; its subkeys stay.
 void DeleteValues(TRegistry &reg) {
     std::vector<std::string> names;
     reg.GetValueNames(names);
-    for (const std::string &name : names) reg.DeleteValue(name);
+    for (const std::string &name : names) MustDelete(reg, reg.DeleteValue(name));
 }
 
 }  // namespace
@@ -113,11 +118,11 @@ void TKnownServers::RemoveKnownServer(const std::string &server) {
             reg.CloseKey();
         } else {
             reg.CloseKey();
-            reg.DeleteKey(key);
+            MustDelete(reg, reg.DeleteKey(key));
         }
     }
     if (reg.KeyExists(kListKey) && reg.OpenKey(kListKey, false)) {
-        if (reg.ValueExists(server)) reg.DeleteValue(server);
+        if (reg.ValueExists(server)) MustDelete(reg, reg.DeleteValue(server));
         reg.CloseKey();
     }
 }

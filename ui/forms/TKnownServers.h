@@ -53,6 +53,7 @@ public:
                           bool savePassword, const std::string &password);
 
     // Forgets a server: its saved logon and its entry in the known list. The keys of HOST\INSTANCE
-    // servers below its key stay, as they do when a logon is saved.
+    // servers below its key stay, as they do when a logon is saved. A deletion that cannot be
+    // saved raises ERegistryException (what was deleted before it stays deleted).
     static void RemoveKnownServer(const std::string &server);
 };

@@ -30,6 +30,7 @@ public:
     virtual void ConnectKnownServer(const std::string &server) = 0;
     // The logon dialog preset to the server; when no slot is free, says so instead.
     virtual void ConnectKnownServerWithPrompt(const std::string &server) = 0;
-    // Forgets the server's saved logon and its entry among the known servers.
+    // Forgets the server's saved logon and its entry among the known servers; raises when that
+    // cannot be saved (the server then stays among the known servers).
     virtual void RemoveKnownServer(const std::string &server) = 0;
 };

@@ -16,6 +16,8 @@
 #include "TFrameUserProcesses.h"
 
 #include <QFont>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTabBar>
 
 namespace {
@@ -83,6 +85,20 @@ TFrameClientArea::TFrameClientArea(QWidget *parent)
 
     connect(TabSet1, &QTabBar::currentChanged, this,
             kivra::Guarded([this](int index) { TabSet1Changed(index); }));
+
+    // Window-wide, so a grid or a text box with the focus does not take the keys for itself.
+    const struct {
+        QKeyCombination keys;
+        int step;
+    } tabKeys[] = {{Qt::CTRL | Qt::Key_Tab, 1},
+                   {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1},
+                   {Qt::CTRL | Qt::Key_PageDown, 1},
+                   {Qt::CTRL | Qt::Key_PageUp, -1}};
+    for (const auto &k : tabKeys) {
+        auto *shortcut = new QShortcut(QKeySequence(k.keys), this);
+        connect(shortcut, &QShortcut::activated, this,
+                kivra::Guarded([this, step = k.step] { StepTab(step); }));
+    }
 }
 
 TFrameClientArea::~TFrameClientArea() = default;
@@ -147,7 +163,45 @@ void TFrameClientArea::TabSet1Change(QObject *, int newTab, bool &) {
         if (pane) pane->ShowPendingTexts();
 }
 
+void TFrameClientArea::StepTab(int step) {
+    const int count = TabSet1->count();
+    if (count < 2) return;
+    TabSet1->setCurrentIndex(((TabSet1->currentIndex() + step) % count + count) % count);
+}
+
+QWidget *TFrameClientArea::ViewOfTab(int tab) const {
+    QWidget *const views[] = {ServerSmallGraphs, ServerBigGraphs, DBProcesses,
+                              UserProcesses,     AllProcesses,    BlockedProcesses};
+    return tab >= 0 && tab < kTabCount ? views[tab] : nullptr;
+}
+
+void TFrameClientArea::FocusShownView(QWidget *hiddenView) {
+    QWidget *shown = ViewOfTab(ShownTab);
+    if (!hiddenView || hiddenView == shown) return;
+    if (shown) {
+        QWidget *last = shown->focusWidget();
+        if (last && last->isVisibleTo(shown) && last->isEnabled()) {
+            last->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        // The view's first control in the focus chain.
+        for (QWidget *w = shown->nextInFocusChain(); w != shown; w = w->nextInFocusChain()) {
+            if (shown->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) &&
+                w->isVisibleTo(shown) && w->isEnabled() && !w->focusProxy()) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
+    TabSet1->setFocus(Qt::TabFocusReason);
+}
+
 void TFrameClientArea::TabSet1Changed(int newTab) {
+    // Whether the focus is in the view going away (hiding it moves the focus on by itself, to
+    // whatever control comes next).
+    QWidget *const before = ViewOfTab(ShownTab);
+    QWidget *const focus = window()->focusWidget();
+    QWidget *const hiddenView = focus && before && before->isAncestorOf(focus) ? before : nullptr;
     bool allowChange = true;
     if (OnTabSet1Change)
         OnTabSet1Change(TabSet1, newTab, allowChange);
@@ -157,4 +211,5 @@ void TFrameClientArea::TabSet1Changed(int newTab) {
         const QSignalBlocker block(TabSet1);
         TabSet1->setCurrentIndex(ShownTab);
     }
+    FocusShownView(hiddenView);
 }

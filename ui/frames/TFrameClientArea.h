@@ -8,6 +8,11 @@
 // No server selected: SetServer(nullptr) unbinds every view and pane and empties their title
 // bars; the refresh that follows empties the views. The graph tiles keep their own servers.
 //
+// Keys, as a tab widget has them, from anywhere in the window: Ctrl+Tab and Ctrl+PgDown show the
+// next tab, Ctrl+Shift+Tab and Ctrl+PgUp the previous one (round from the last tab to the first
+// and back). Focus that was in the view going away moves into the view coming (to the control
+// last focused there, else its first one), else to the tab bar.
+//
 // Main thread only. The views and the tab bar belong to the frame; the bound model is borrowed
 // and must stay alive until another one (or nullptr) is bound.
 
@@ -52,6 +57,8 @@ public:
     void SetInitialPanel(int index);  // 0..5; any other value is ignored
     // Shows the view of newTab and hides every other.
     void TabSet1Change(QObject *sender, int newTab, bool &allowChange);
+    // Shows the tab step places after the current one (negative: before it), round the ends.
+    void StepTab(int step);
 
     // The tab bar's change event; the main window binds it to its own handler, which passes the
     // arguments on to TabSet1Change. Unbound, the change goes to TabSet1Change directly.
@@ -71,6 +78,9 @@ public:
 
 private:
     void TabSet1Changed(int newTab);
+    QWidget *ViewOfTab(int tab) const;
+    // Focus on a view that was hidden goes to the view now shown, else to the tab bar.
+    void FocusShownView(QWidget *hiddenView);
 
     std::unique_ptr<Ui::TFrameClientArea> ui;
     int ShownTab = 0;  // the tab whose view is shown

@@ -111,6 +111,7 @@ TFrameServerList::TFrameServerList(QWidget *parent)
 
     ListBoxServerList->installEventFilter(this);
     ListBoxServerList->viewport()->installEventFilter(this);
+    ListBoxAllServers->installEventFilter(this);
     ListBoxAllServers->viewport()->installEventFilter(this);
 }
 
@@ -139,6 +140,9 @@ bool TFrameServerList::eventFilter(QObject *watched, QEvent *event) {
             }
         } else if (watched == ListBoxServerList) {
             if (event->type() == QEvent::KeyPress) ListBoxServerListKeyPress();
+        } else if (watched == ListBoxAllServers) {
+            if (event->type() == QEvent::KeyPress)
+                consumed = ListBoxAllServersKeyDown(static_cast<QKeyEvent *>(event));
         } else if (watched == ListBoxAllServers->viewport()) {
             if (event->type() == QEvent::MouseButtonPress) {
                 auto *mouse = static_cast<QMouseEvent *>(event);
@@ -283,6 +287,13 @@ void TFrameServerList::ListBoxAllServersMouseDown(QMouseEvent *event) {
 
 void TFrameServerList::ListBoxAllServersDblClick() { ConnectSelectedServer(); }
 
+bool TFrameServerList::ListBoxAllServersKeyDown(QKeyEvent *event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    // A held key connects once, not once per repeat.
+    if (!event->isAutoRepeat()) ConnectSelectedServer();
+    return true;
+}
+
 void TFrameServerList::puConnectToServerClick() { ConnectSelectedServer(); }
 
 void TFrameServerList::ConnectwithPrompt1Click() { ConnectSelectedServerWithPrompt(); }
@@ -290,6 +301,8 @@ void TFrameServerList::ConnectwithPrompt1Click() { ConnectSelectedServerWithProm
 void TFrameServerList::Removefromlist1Click() {
     std::string name;
     if (!SelectedKnownServer(name)) return;
+    // A removal the main window could not save raises past the deletion: the entry stays, as the
+    // server stays among the known servers.
     if (MainForm) MainForm->RemoveKnownServer(name);
     delete ListBoxAllServers->takeItem(ListBoxAllServers->currentRow());
 }

@@ -4,9 +4,10 @@
 // connection state; a click, a right-button press or a drag over it selects that server for the
 // whole window. Its lower list, "All Connections", holds every known server once (names compared
 // without regard to case, kept in alphabetical order); from there the user connects or forgets
-// a server. The panel keeps no server data: every command goes to MainForm (the slots' owner,
-// through TConnectionCommands), and the main window calls the list operations when slots are
-// filled, emptied or selected.
+// a server (a double-click, Enter or the pop-up's "Connect" connects with the saved logon). The
+// panel keeps no server data: every command goes to MainForm (the slots' owner, through
+// TConnectionCommands), and the main window calls the list operations when slots are filled,
+// emptied or selected.
 //
 // Main thread only. MainForm is borrowed and set before the known servers are added; without it
 // nothing reaches the window and every active entry is drawn as lost.
@@ -17,6 +18,7 @@
 #include <string>
 
 class QAction;
+class QKeyEvent;
 class QListWidget;
 class QMenu;
 class QMouseEvent;
@@ -58,6 +60,8 @@ public:
     void Disconnect1Click();
     void ListBoxAllServersMouseDown(QMouseEvent *event);
     void ListBoxAllServersDblClick();
+    // Enter or Return connects as a double-click does; true when the key was taken.
+    bool ListBoxAllServersKeyDown(QKeyEvent *event);
     void puConnectToServerClick();
     void ConnectwithPrompt1Click();
     void Removefromlist1Click();

@@ -4,9 +4,12 @@
 
 #include "ExceptionDisplay.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QSplitter>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 
@@ -124,14 +127,22 @@ void TFrameTwinGrids::SetRightRedraw(bool on) {
 }
 
 void TFrameTwinGrids::SelectRow(int row) {
+    // Each grid moves itself (and raises its own event); neither follows the other meanwhile.
+    const QScopedValueRollback<bool> selecting(SelectingRow, true);
     sgLeft->SetRow(row);
     sgRight->SetRow(row);
     SelectedRow = row;
 }
 
-void TFrameTwinGrids::sgSelectCell(TStringGrid *, int, int ARow, bool &) {
+void TFrameTwinGrids::sgSelectCell(TStringGrid *Sender, int, int ARow, bool &) {
     if (ARow < 1) return;
     SelectedRow = ARow;
+    // The other grid's current row follows the one chosen, so that a press there (which sets its
+    // Col along its current row) or a click on the row it had never brings back a row the user
+    // has left.
+    if (!SelectingRow)
+        for (TStringGrid *grid : {sgLeft, sgRight})
+            if (grid != Sender) grid->FollowRow(ARow);
     sgLeft->Invalidate();
     sgRight->Invalidate();
 }
@@ -180,9 +191,13 @@ void TFrameTwinGrids::SetupColumns(const TGridColumns &columns, int iconColumn) 
     const int count = columns.Count();
     for (TStringGrid *grid : {sgRight, sgLeft}) {
         grid->SetColCount(count);
+        const QFontMetrics metrics(grid->font());
         for (int col = 0; col < count; ++col) {
             const TGridColumn &c = columns.Columns[static_cast<std::size_t>(col)];
-            grid->SetColWidths(col, grid == sgLeft && c.LeftWidth > 0 ? c.LeftWidth : c.Width);
+            const int designed = grid == sgLeft && c.LeftWidth > 0 ? c.LeftWidth : c.Width;
+            // The face standing in for the designed one may be wider: no title is cut.
+            grid->SetColWidths(col, *c.Title ? std::max(designed, TitleWidth(metrics, c.Title))
+                                             : designed);
         }
     }
     for (int col = 0; col < count; ++col)
@@ -191,6 +206,10 @@ void TFrameTwinGrids::SetupColumns(const TGridColumns &columns, int iconColumn) 
     for (int col = 0; col < kMaxColumns; ++col)
         RightAligned[col] =
             col < count && columns.Columns[static_cast<std::size_t>(col)].RightAligned ? 1 : 0;
+}
+
+int TFrameTwinGrids::TitleWidth(const QFontMetrics &metrics, const std::string &title) {
+    return metrics.horizontalAdvance(QString::fromStdString(" " + title + " ")) + 1;
 }
 
 bool TFrameTwinGrids::PressedCell(TStringGrid *grid, int X, int Y, int &col, int &row) {

@@ -11,7 +11,9 @@
 // the state icons of column 0.
 //
 // Both grids start with sgDrawCell, sgSelectCell and sgTopLeftChanged bound; a view may rebind
-// OnSelectCell and OnMouseDown to its own handlers (which call sgSelectCell first).
+// OnSelectCell and OnMouseDown to its own handlers (which call sgSelectCell first). The two grids
+// keep one current row: a row chosen in either (click, keys) becomes the other's current row too,
+// without an event there.
 //
 // Main thread only. The frame owns its grids; it never sees a server model.
 
@@ -25,6 +27,7 @@
 #include <functional>
 #include <memory>
 
+class QFontMetrics;
 class QLabel;
 class QSplitter;
 
@@ -52,15 +55,21 @@ public:
     // The current row of both grids (each raising its OnSelectCell), then SelectedRow.
     void SelectRow(int row);
 
-    // The handlers bound to both grids.
+    // The handlers bound to both grids. sgSelectCell highlights a data row and makes it the current
+    // row of the grid that did not raise it.
     void sgSelectCell(TStringGrid *Sender, int ACol, int ARow, bool &CanSelect);
     void sgTopLeftChanged(TStringGrid *Sender);
     void sgDrawCell(TStringGrid *Sender, int ACol, int ARow, const QRect &Rect,
                     TGridDrawState State);
 
     // A view's grid setup: IconColumn, the column count and widths (right grid, then left),
-    // the titles into row 0 of the right grid, SyncGrids, the alignment flags.
+    // the titles into row 0 of the right grid, SyncGrids, the alignment flags. A column narrower
+    // than its title (TitleWidth, in the grid's font) is widened to it; the others keep the
+    // table's widths.
     void SetupColumns(const TGridColumns &columns, int iconColumn);
+    // The width at which a title reads whole in the title row: the text with a blank on either
+    // side (the one sgDrawCell draws and as much room on the other side) and the grid line.
+    static int TitleWidth(const QFontMetrics &metrics, const std::string &title);
     // The cell under a press at X, Y of grid, which becomes that grid's current column (its row is
     // unchanged); false outside every cell (the empty area below the last row among it). Row 0 is
     // the title row.
@@ -103,6 +112,7 @@ private:
 
     std::unique_ptr<Ui::TFrameTwinGrids> ui;
     bool Suspended = false;       // SetRedraw(false) in force
+    bool SelectingRow = false;    // SelectRow is moving both grids
     bool RightSuspended = false;  // SetRightRedraw(false) in force
 };
 

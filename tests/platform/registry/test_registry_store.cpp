@@ -395,6 +395,54 @@ TEST_F(RegistryStoreTest, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) 
     EXPECT_EQ(file.Messages().size(), 2u);  // now it says where the file was kept
 }
 
+// In a folder where the file cannot be saved, a deletion of a value or a key that is there fails
+// and says why, worded as a write's error; nothing is deleted. Once the folder can be written
+// again, the deletions are saved and say nothing.
+TEST_F(RegistryStoreTest, ADeletionThatCannotBeSavedSaysWhy) {
+    Write(kTest, "a", 1);
+    Write(kTest + "\\Sub", "b", 2);
+    FrozenFolder frozen(file.Folder());
+    if (!frozen.Holds()) GTEST_SKIP() << "the folder cannot be frozen here";
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kTest, false));
+    std::string writeError;  // "Failed to set data for 'a': " and the reason
+    try {
+        reg.WriteInteger("a", 5);
+    } catch (const ERegistryException &e) {
+        writeError = e.Message;
+    }
+    ASSERT_FALSE(writeError.empty());
+    const std::string reason = writeError.substr(writeError.find(": ") + 2);
+    const struct {
+        const char *what;
+        std::function<bool()> remove;
+        std::string error;
+    } cases[] = {
+        {"a value", [&] { return reg.DeleteValue("a"); }, "Failed to delete 'a': " + reason},
+        {"a key", [&] { return reg.DeleteKey(kTest + "\\Sub"); },
+         "Failed to delete the key '" + kTest + "\\Sub': " + reason},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.remove());
+        EXPECT_EQ(reg.DeleteError(), c.error);
+        EXPECT_NE(reg.DeleteError().find(file.Path().toStdString()), std::string::npos);
+    }
+    EXPECT_EQ(Read(kTest, "a"), 1);
+    EXPECT_EQ(Read(kTest + "\\Sub", "b"), 2);
+
+    frozen.Release();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(c.remove());
+        EXPECT_TRUE(reg.DeleteError().empty());
+        EXPECT_FALSE(c.remove()) << "gone";
+        EXPECT_TRUE(reg.DeleteError().empty()) << "nothing to delete is no failure to save";
+    }
+    EXPECT_EQ(Read(kTest, "a"), -1);
+    EXPECT_FALSE(TRegistry(KEY_READ).KeyExists(kTest + "\\Sub"));
+}
+
 TEST_F(RegistryStoreTest, AnEmptyFileIsAnEmptyStore) {
     file.WriteContents("");
     EXPECT_EQ(Read(kTest, "a"), -1);

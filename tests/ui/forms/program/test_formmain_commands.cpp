@@ -5,6 +5,7 @@
 #include "ProgramTestSupport.h"
 
 #include "DBServerInfoSource.h"
+#include "PermissionsBindRoot.h"
 #include "ShellOpen.h"
 #include "TFormLogon.h"
 #include "TFormProperties.h"
@@ -30,6 +31,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -219,6 +222,61 @@ TEST_F(CommandsTest, RemoveFromListForgetsTheServerWithAndWithoutItsKey) {
     EXPECT_TRUE(KnownNames(w).empty());
     EXPECT_EQ(ActiveNames(w), std::vector<std::string>{Name(0)});
     EXPECT_TRUE(w.IsServerConnected(0));
+}
+
+// A settings file the user may read but not save (its folder without write permission, which
+// binds root too while the test runs): "Remove from list" shows the box any other save shows in
+// that state, keeps the entry (with or without a saved-logon key), and the file keeps the server,
+// so the next start lists it as this one does.
+TEST_F(CommandsTest, RemoveFromListThatCannotBeSavedSaysSoAndKeepsTheEntry) {
+    const QByteArray file = QByteArray(kHeader) + KnownList({"keyed", "bare"}).c_str() +
+                            ServerKeySection("keyed").c_str() + "\"UseWindowsNT\"=dword:00000001\n";
+    Settings.SetContents(file);
+    TFormMain &w = Window();
+    ASSERT_EQ(KnownNames(w), (std::vector<std::string>{"bare", "keyed"}));
+    PermissionsBindRoot bound;
+    ASSERT_EQ(bound.Problem, "");
+    const QByteArray folder = QFile::encodeName(Settings.Folder());
+    ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+    struct WritableAgain {
+        const QByteArray &Folder;
+        ~WritableAgain() { ::chmod(Folder.constData(), 0700); }
+    } writableAgain{folder};
+    ASSERT_FALSE(PermissionsBindRoot::CanWriteIn(Settings.Folder().toStdString()));
+
+    // Another save in the same state: the Properties dialog's OK.
+    DialogAnswerer dialogs;
+    dialogs.Answer = [](QDialog *d) {
+        d->show();
+        Child<QPushButton>(d, "Button4")->click();  // OK
+        return d->result();
+    };
+    w.FrameToolbarButtons1->ToolButtonProperties->click();
+    ASSERT_EQ(Boxes.Count(), 1);
+    const RecordedMessageBox save = Boxes.Boxes[0];
+    const std::string reason = save.Text.substr(save.Text.find(": ") + 2);
+    ASSERT_NE(reason.find(Settings.Path().toStdString()), std::string::npos) << save.Text;
+
+    QListWidget *list = w.FrameServerList1->ListBoxAllServers;
+    for (const std::string name : {"keyed", "bare"}) {
+        SCOPED_TRACE(name);
+        Boxes.Boxes.clear();
+        list->setCurrentItem(list->findItems(QString::fromStdString(name), Qt::MatchExactly)[0]);
+        w.FrameServerList1->Removefromlist1->trigger();
+        ASSERT_EQ(Boxes.Count(), 1);
+        EXPECT_EQ(Boxes.Boxes[0].Caption, save.Caption);
+        EXPECT_EQ(Boxes.Boxes[0].Flags, save.Flags);
+        EXPECT_NE(Boxes.Boxes[0].Text.find("Failed to delete"), std::string::npos)
+            << Boxes.Boxes[0].Text;
+        EXPECT_NE(Boxes.Boxes[0].Text.find(reason), std::string::npos) << Boxes.Boxes[0].Text;
+        EXPECT_EQ(KnownNames(w), (std::vector<std::string>{"bare", "keyed"}));
+    }
+    EXPECT_EQ(Settings.Contents(), file);
+    EXPECT_TRUE(TKnownServers::ReadSavedLogon("keyed").KeyExists);
+
+    CloseWindow();
+    Settings.Reload();
+    EXPECT_EQ(KnownNames(Window()), (std::vector<std::string>{"bare", "keyed"}));
 }
 
 TEST_F(CommandsTest, DisplayOriginalStatsTwiceComesBackToTheStart) {

@@ -1,12 +1,14 @@
 // Every column of the process query in its place, through the whole program: sqlsim serves a
 // session whose every column holds a value of its own and server counters that each grow by a
 // step of their own; the main window connects, and the model's records, the "All Processes"
-// grid, its detail pane and the statistics each show every value where it belongs.
+// grid, its detail pane and the statistics each show every value where it belongs. And every
+// column title of every grid of the window reads whole at its column's width.
 
 #include "ProgramTestSupport.h"
 
 #include "DBServerInfoSource.h"
 #include "DateTimeText.h"
+#include "GridColumns.h"
 #include "KivraQueryTexts.h"
 #include "SimBatchWatch.h"
 #include "TFrameAllProcesses.h"
@@ -16,6 +18,8 @@
 #include "TestPump.h"
 #include "ViewTestSupport.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -315,4 +319,57 @@ TEST_F(ColumnsTest, EveryColumnAndCounterReachesItsOwnPlace) {
     gate.PauseAt(std::string());
     sim.SetPaused(false);
     CloseWindow();  // before the gate and the server go
+}
+
+// Every grid of every view, both grids of each twin: a title with a blank on either side and the
+// grid line fits its column in the header's font; a column whose title fits keeps its table's
+// width (the frozen grid's own where the table gives one).
+TEST_F(ColumnsTest, EveryColumnTitleReadsWholeAtItsWidth) {
+    TFormMain &w = Window();
+    w.show();
+    const struct {
+        const char *name;
+        const TGridColumns &columns;
+    } tables[] = {{"sessions", SessionGridColumns()},
+                  {"databases", DatabaseGridColumns()},
+                  {"users", UserGridColumns()},
+                  {"threads", ThreadGridColumns()}};
+    const auto titled = [](TStringGrid *grid, const TGridColumns &columns) {
+        if (grid->ColCount() != columns.Count()) return false;
+        for (int col = 0; col < columns.Count(); ++col)
+            if (grid->Cells(col, 0) != columns.Columns[static_cast<std::size_t>(col)].Title)
+                return false;
+        return true;
+    };
+    int grids = 0, titles = 0;
+    for (TStringGrid *grid : w.findChildren<TStringGrid *>()) {
+        const std::string where = grid->parentWidget()->parentWidget()->objectName().toStdString() +
+                                  "/" + grid->objectName().toStdString();
+        SCOPED_TRACE(where);
+        const QFont font = grid->horizontalHeader()->font();
+        EXPECT_EQ(font, grid->font()) << "the header paints in the grid's font";
+        const QFontMetrics metrics(font);
+        const TGridColumns *table = nullptr;
+        for (const auto &t : tables)
+            if (titled(grid, t.columns)) table = &t.columns;
+        ++grids;
+        for (int col = 0; col < grid->ColCount(); ++col) {
+            const std::string title = grid->Cells(col, 0);
+            if (title.empty()) continue;
+            ++titles;
+            const int needed =
+                metrics.horizontalAdvance(QString::fromStdString(" " + title + " ")) + 1;
+            EXPECT_LE(needed, grid->ColWidths(col))
+                << "\"" << title << "\" needs " << needed << " px, has " << grid->ColWidths(col);
+            if (!table) continue;
+            const TGridColumn &c = table->Columns[static_cast<std::size_t>(col)];
+            const bool frozen = grid->objectName() == QStringLiteral("sgLeft");
+            const int designed = frozen && c.LeftWidth > 0 ? c.LeftWidth : c.Width;
+            if (needed <= designed) {
+                EXPECT_EQ(grid->ColWidths(col), designed) << title;
+            }
+        }
+    }
+    EXPECT_GE(grids, 20);
+    EXPECT_GE(titles, 300);
 }

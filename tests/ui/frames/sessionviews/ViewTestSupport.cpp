@@ -1,13 +1,17 @@
 #include "ViewTestSupport.h"
 
 #include "KivraThreadSource.h"
+#include "TFrameTwinGrids.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QTest>
+
+#include <algorithm>
 
 FedServer::FedServer(const std::string &name) : ModelObject(std::make_unique<TDBServerInfo>()) {
     Thread = new TKivraThread(true);
@@ -34,6 +38,11 @@ const TSortKey kSessionColumnKeys[25] = {
     skProgramName, skThreads,  skThreadsDelta, skLoginTime, skLastBatch, skCPU,      skCPUDelta,
     skMemUsage,    skMemDelta, skPhysicalIO,   skIODelta,   skLocked,    skOpenTran, skWaitTime,
     skHostProcess, skNTLogin,  skNetLibrary,   skNetAddress};
+
+int ShownWidth(const TStringGrid *grid, int designed, const std::string &title) {
+    if (title.empty()) return designed;
+    return std::max(designed, TFrameTwinGrids::TitleWidth(QFontMetrics(grid->font()), title));
+}
 
 std::vector<std::string> Column(const TStringGrid *grid, int col) {
     std::vector<std::string> out;

@@ -53,6 +53,10 @@ bool DefaultAscending(TSortKey key);
 // The key a click on each title of the session grid sorts by.
 extern const TSortKey kSessionColumnKeys[25];
 
+// The width a grid shows a column of its table at: the table's width, or the width its title needs
+// (TFrameTwinGrids::TitleWidth in the grid's font) when that is wider.
+int ShownWidth(const TStringGrid *grid, int designed, const std::string &title);
+
 // Column col of the data rows (1 .. RowCount - 1) of a grid.
 std::vector<std::string> Column(const TStringGrid *grid, int col);
 // The cell's rectangle in the grid's own coordinates (row 0 while fixed: the title above).

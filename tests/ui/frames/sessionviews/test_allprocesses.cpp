@@ -84,8 +84,8 @@ TEST_F(AllProcesses, TheSessionGridLayout) {
                           85, 85, 85,  85,  85,  40,  85,  85,  85, 125, 80,  80};
     for (int col = 0; col < 25; ++col) {
         EXPECT_EQ(grid->Cells(col, 0), titles[col]);
-        EXPECT_EQ(grid->ColWidths(col), widths[col]);
-        EXPECT_EQ(Left()->ColWidths(col), widths[col]);
+        EXPECT_EQ(grid->ColWidths(col), ShownWidth(grid, widths[col], titles[col])) << col;
+        EXPECT_EQ(Left()->ColWidths(col), ShownWidth(Left(), widths[col], titles[col])) << col;
         const bool right = col == 8 || col == 9 || (col >= 12 && col <= 17);
         EXPECT_EQ(View->FrameProcessGrids->RightAligned[col], right ? 1 : 0) << col;
     }
@@ -218,7 +218,7 @@ TEST_F(AllProcesses, AfterTheHighlightFellPastTheEndAClickOnTheLastRowSelectsIt)
 TEST_F(AllProcesses, ASelectionInTheFrozenGridIsWhatTheKillCommandsOffer) {
     View->FrameProcessGrids->Splitter1->setSizes({200, 2400});
     ClickCell(Left(), 1, 4);
-    EXPECT_EQ(Right()->Row(), 1) << "the scrolling grid's own current row did not move";
+    EXPECT_EQ(Right()->Row(), 4) << "the scrolling grid's current row follows";
     EXPECT_EQ(Highlighted(), 4);
     EXPECT_EQ(View->FrameCurrentProcessInfo->CurrentSpid, 54);
     EXPECT_EQ(View->GetSelectedSpid(), 54);
@@ -395,7 +395,9 @@ TEST_F(AllProcessesLive, ListsEverySessionOfTheServerAfterEachPoll) {
     EXPECT_EQ(View.FrameProcessGrids->sgRight->RowCount(), 1);
 }
 
-TEST_F(AllProcessesLive, AClickOnTheCurrentCellKeepsTheOtherGridsSelection) {
+// The two grids keep one current row: after a selection in the frozen grid a click on that row in
+// the scrolling grid moves nothing, and a click on the row the scrolling grid had before selects it.
+TEST_F(AllProcessesLive, BothGridsFollowTheRowChosenInEither) {
     View.resize(2400, 700);
     TFrameTwinGrids *grids = View.FrameProcessGrids;
     ASSERT_GT(grids->sgRight->RowCount(), 6);
@@ -407,20 +409,28 @@ TEST_F(AllProcessesLive, AClickOnTheCurrentCellKeepsTheOtherGridsSelection) {
     ClickCell(grids->sgLeft, 2, 4);
     ASSERT_EQ(grids->SelectedRow, 4);
     ASSERT_EQ(View.FrameCurrentProcessInfo->CurrentSpid, fourth);
+    EXPECT_EQ(grids->sgRight->Row(), 4);
     SimRequestLog log(Sims->Server(0));
-    ClickCell(grids->sgRight, 2, 2);  // the scrolling grid's current cell: nothing moves
+    ClickCell(grids->sgRight, 2, 4);  // the scrolling grid's current cell now: nothing moves
     EXPECT_EQ(grids->SelectedRow, 4);
     EXPECT_EQ(PixelIn(grids->sgRight, 3, 4, QPoint(-3, 2)), Rgb(0x808080));
     EXPECT_NE(PixelIn(grids->sgRight, 3, 2, QPoint(-3, 2)), Rgb(0x808080));
     EXPECT_EQ(View.FrameCurrentProcessInfo->LabelSPID->text(), QString::number(fourth));
     EXPECT_EQ(View.GetSelectedSpid(), fourth);
     // The click refills the grid, so the shown session's input buffer is asked for again (its
-    // tab shows); nothing is asked about the session of the clicked row.
+    // tab shows); nothing is asked about another session.
     for (const SimRequestLog::Request &r : log.Take()) {
         EXPECT_EQ(r.Spid, fourth);
         EXPECT_NE(r.Spid, second);
         EXPECT_EQ(r.Query, SimRequestLog::InputBuffer);
     }
+
+    ClickCell(grids->sgRight, 2, 2);  // where the scrolling grid was before: chosen again
+    EXPECT_EQ(grids->SelectedRow, 2);
+    EXPECT_EQ(grids->sgLeft->Row(), 2);
+    EXPECT_EQ(PixelIn(grids->sgRight, 3, 2, QPoint(-3, 2)), Rgb(0x808080));
+    EXPECT_EQ(View.FrameCurrentProcessInfo->LabelSPID->text(), QString::number(second));
+    EXPECT_EQ(View.GetSelectedSpid(), second);
 }
 
 }  // namespace

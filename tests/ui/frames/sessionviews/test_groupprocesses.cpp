@@ -170,7 +170,9 @@ TYPED_TEST(GroupViews, TheGridLayouts) {
     EXPECT_EQ(this->Groups()->sgLeft->ColCount(), groups->ColCount());
     for (int col = 0; col < groups->ColCount(); ++col) {
         EXPECT_EQ(groups->Cells(col, 0), titles[static_cast<std::size_t>(col)]);
-        EXPECT_EQ(groups->ColWidths(col), widths[static_cast<std::size_t>(col)]) << col;
+        EXPECT_EQ(groups->ColWidths(col), ShownWidth(groups, widths[static_cast<std::size_t>(col)],
+                                                     titles[static_cast<std::size_t>(col)]))
+            << col;
         EXPECT_EQ(this->Groups()->RightAligned[col], right.count(col) ? 1 : 0) << col;
     }
     EXPECT_EQ(this->Groups()->IconColumn, 0);
@@ -287,6 +289,50 @@ TYPED_TEST(GroupViews, OnlyALeftClickMovesTheHighlightedGroupOrSession) {
     ClickCell(groups->sgRight, 1, 3);
     EXPECT_EQ(groups->SelectedRow, 3);
     EXPECT_EQ(Column(sessions->sgRight, 1), std::vector<std::string>{"54"});
+}
+
+// A group chosen in the frozen grid, then another in the scrolling grid; a press in the frozen grid
+// (another column: its Col moves) with a button other than the left, or on its titles with any
+// button, keeps the second group highlighted with its sessions listed, both grids on its row; a
+// later left click in either grid chooses again.
+TYPED_TEST(GroupViews, APressInTheFrozenGridKeepsTheGroupChosenInTheScrollingGrid) {
+    TFrameTwinGrids *groups = this->Groups(), *sessions = this->SessionGrids();
+    groups->Splitter1->setSizes({400, 2300});
+    const QColor grey = Rgb(0x808080);
+    const struct {
+        Qt::MouseButton button;
+        int row;  // pressed: a data row or the title row
+    } presses[] = {
+        {Qt::RightButton, 1}, {Qt::MiddleButton, 1}, {Qt::RightButton, 0}, {Qt::LeftButton, 0}};
+    for (const auto &p : presses) {
+        SCOPED_TRACE(testing::Message() << "button " << int(p.button) << " row " << p.row);
+        ResetSortState();
+        this->Frame->RefreshView();
+        ClickCell(groups->sgLeft, 1, 2);
+        ClickCell(groups->sgRight, 1, 3);
+        ASSERT_EQ(groups->SelectedRow, 3);
+        const std::string chosen = TypeParam::KeyOfRow(groups->sgRight, 3);
+
+        ClickCell(groups->sgLeft, 2, p.row, p.button);
+        const int row = groups->SelectedRow;
+        EXPECT_EQ(TypeParam::KeyOfRow(groups->sgRight, row), chosen);
+        EXPECT_EQ(groups->sgLeft->Row(), row);
+        EXPECT_EQ(groups->sgRight->Row(), row);
+        EXPECT_EQ(Column(sessions->sgRight, 1), std::vector<std::string>{"54"});
+        EXPECT_EQ(this->Frame->FrameCurrentProcessInfo->LabelSPID->text(), QStringLiteral("54"));
+        for (int r = 1; r <= 3; ++r)
+            EXPECT_EQ(PixelIn(groups->sgRight, 3, r, QPoint(-3, 2)) == grey, r == row) << r;
+
+        // A left click on another group of the scrolling grid, then on the frozen grid's old row.
+        const int other = row == 1 ? 2 : 1;
+        ClickCell(groups->sgRight, 1, other);
+        EXPECT_EQ(groups->SelectedRow, other);
+        EXPECT_EQ(groups->sgLeft->Row(), other);
+        ClickCell(groups->sgLeft, 1, row);
+        EXPECT_EQ(groups->SelectedRow, row);
+        EXPECT_EQ(Column(sessions->sgRight, 1), std::vector<std::string>{"54"});
+        EXPECT_EQ(PixelIn(groups->sgRight, 3, row, QPoint(-3, 2)), grey);
+    }
 }
 
 TYPED_TEST(GroupViews, ASelectionInTheFrozenSessionsGridIsWhatTheKillCommandsOffer) {

@@ -105,7 +105,8 @@ TEST_F(ProcessInfo, ShowsTheSessionWithItsCountersAndTheirChange) {
     EXPECT_EQ(Column(threads, 0), (std::vector<std::string>{"0", "1"}));
     EXPECT_EQ(Column(threads, 2), (std::vector<std::string>{"MISCELLANEOUS", "CXPACKET"}));
     EXPECT_EQ(Pane.FrameThreadGrids->LabelCount->text(), QStringLiteral("2 Threads"));
-    EXPECT_EQ(Pane.FrameThreadGrids->sgLeft->ColWidths(3), 45);
+    EXPECT_EQ(Pane.FrameThreadGrids->sgLeft->ColWidths(3),
+              ShownWidth(Pane.FrameThreadGrids->sgLeft, 45, "Wait Resource"));
     EXPECT_EQ(Pane.FrameThreadGrids->sgRight->ColWidths(3), 125);
     // Without a server behind the thread object, the texts are the thread's fallbacks.
     EXPECT_EQ(Pane.LabelCommandType->text(), QStringLiteral("NONE"));

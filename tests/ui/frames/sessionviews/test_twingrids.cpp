@@ -1,7 +1,7 @@
 // The twin grids as a user sees them: the painted cells (title row, zebra rows, the highlighted
 // row, alignment, state icons) read back from pictures of the grids, the count label, the copy
-// into the frozen grid, shared vertical scrolling, and the highlighted row's number; and every
-// twin of the main window before a server is connected.
+// into the frozen grid, shared vertical scrolling, the one current row of both grids, and the
+// highlighted row's number; and every twin of the main window before a server is connected.
 
 #include "TFormMain.h"
 #include "TFrameAllProcesses.h"
@@ -21,6 +21,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -240,6 +244,60 @@ TEST_F(TwinGrids, SelectRowMovesBothGridsAndTheHighlight) {
     EXPECT_EQ(Grids.SelectedRow, 5);
     EXPECT_EQ(events, 2);
     EXPECT_EQ(Background(Grids.sgRight, 1, 5), kGrey);
+}
+
+// A row chosen in either grid, by a click or a key, becomes the other grid's current row without an
+// event there and without scrolling it; setting the other grid's Col then stays on that row.
+TEST_F(TwinGrids, EitherGridFollowsTheRowChosenInTheOther) {
+    Fill(60);
+    WidenLeft(150);
+    PumpPending();
+    std::vector<std::pair<TStringGrid *, int>> events;
+    for (TStringGrid *grid : {Grids.sgLeft, Grids.sgRight})
+        Grids.BindViewHandlers(
+            grid,
+            [&](TStringGrid *s, int c, int r, bool &ok) {
+                events.emplace_back(s, r);
+                Grids.sgSelectCell(s, c, r, ok);
+            },
+            nullptr);
+    const struct {
+        const char *what;
+        TStringGrid *chooser;
+        std::function<void()> choose;
+        int row;
+    } cases[] = {
+        {"a click in the scrolling grid", Grids.sgRight, [&] { ClickCell(Grids.sgRight, 2, 4); },
+         4},
+        {"a click in the frozen grid", Grids.sgLeft, [&] { ClickCell(Grids.sgLeft, 1, 2); }, 2},
+        {"Down in the scrolling grid", Grids.sgRight,
+         [&] { QTest::keyClick(Grids.sgRight, Qt::Key_Down); }, 3},
+        {"Down in the frozen grid", Grids.sgLeft,
+         [&] { QTest::keyClick(Grids.sgLeft, Qt::Key_Down); }, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.chooser->setFocus();
+        TStringGrid *other = c.chooser == Grids.sgLeft ? Grids.sgRight : Grids.sgLeft;
+        const int otherTop = other->TopRow();
+        const int otherLeft = other->horizontalScrollBar()->value();
+        events.clear();
+        c.choose();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0], std::make_pair(c.chooser, c.row));
+        EXPECT_EQ(Grids.SelectedRow, c.row);
+        EXPECT_EQ(Grids.sgLeft->Row(), c.row);
+        EXPECT_EQ(Grids.sgRight->Row(), c.row);
+        EXPECT_EQ(other->TopRow(), otherTop);
+        EXPECT_EQ(other->horizontalScrollBar()->value(), otherLeft);
+        EXPECT_EQ(Background(Grids.sgRight, 1, c.row), kGrey);
+    }
+    // The other grid's Col moves along the chosen row.
+    events.clear();
+    Grids.sgLeft->SetCol(3);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], std::make_pair(Grids.sgLeft, 4));
+    EXPECT_EQ(Grids.SelectedRow, 4);
 }
 
 TEST_F(TwinGrids, VerticalScrollingIsSharedHorizontalIsNot) {
