@@ -4,6 +4,7 @@
 
 #include "ExceptionDisplay.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QScopedValueRollback>
@@ -56,6 +57,9 @@ TFrameTwinGrids::TFrameTwinGrids(QWidget *parent)
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({1, qMax(1, width() - 1 - Splitter1->handleWidth())});
+    // Every change of the left grid's width, however made, arrives as its resize.
+    sgLeft->installEventFilter(this);
+    UpdateLeftFocus();
 
     const char *images[] = {":/images/StateGrey.bmp", ":/images/StateRed.bmp",
                             ":/images/StateYellow.bmp", ":/images/StateGreen.bmp"};
@@ -90,6 +94,21 @@ void TFrameTwinGrids::BindViewHandlers(TStringGrid *grid, TSelectCellHandler onS
                                        TMouseDownHandler onMouseDown) {
     if (onSelectCell) grid->OnSelectCell = kivra::Guarded(std::move(onSelectCell));
     if (onMouseDown) grid->OnMouseDown = kivra::Guarded(std::move(onMouseDown));
+}
+
+bool TFrameTwinGrids::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == sgLeft && event->type() == QEvent::Resize) UpdateLeftFocus();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrameTwinGrids::UpdateLeftFocus() {
+    const bool seen = sgLeft->width() >= kLeftFocusWidth;
+    sgLeft->setFocusPolicy(seen ? Qt::StrongFocus : Qt::NoFocus);
+    if (seen) return;
+    // The window's focus widget, also while the window is not the active one.
+    QWidget *const focus = window()->focusWidget();
+    if (focus && (focus == sgLeft || sgLeft->isAncestorOf(focus)))
+        sgRight->setFocus(Qt::OtherFocusReason);
 }
 
 QString TFrameTwinGrids::Title() const { return Label1->text(); }

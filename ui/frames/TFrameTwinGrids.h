@@ -15,6 +15,9 @@
 // keep one current row: a row chosen in either (click, keys) becomes the other's current row too,
 // without an event there.
 //
+// Focus: the left grid is a Tab stop only while it is wide enough to be seen (kLeftFocusWidth);
+// collapsed, it takes no focus, and focus inside it when it collapses goes to the right grid.
+//
 // Main thread only. The frame owns its grids; it never sees a server model.
 
 #include "GridColumns.h"
@@ -41,6 +44,11 @@ class TFrameTwinGrids : public QWidget {
     Q_PROPERTY(QString title READ Title WRITE setTitle)
 public:
     static constexpr int kMaxColumns = 40;  // RightAligned has one flag per column
+    // The narrowest left grid that takes focus (Tab, a click). It starts 1 px wide, where focus on
+    // it would be seen nowhere. From 8 px on it shows half a state icon (column 0 of the session
+    // lists is 16 px) or part of a text's first letter after its leading blank: a column the user
+    // widened on purpose, its current row in view. A narrower strip shows nothing readable.
+    static constexpr int kLeftFocusWidth = 8;
 
     explicit TFrameTwinGrids(QWidget *parent = nullptr);
     ~TFrameTwinGrids() override;
@@ -107,8 +115,14 @@ public:
     int IconColumn = -1;                 // the column drawn as state icons (0) or none (-1)
     int RightAligned[kMaxColumns] = {};  // 1: the column's text is right-aligned
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void BindGrid(TStringGrid *grid);
+    // The left grid's focus policy for its width now (the splitter moved, the frame resized, a
+    // layout applied); focus in a left grid that collapsed moves to the right grid.
+    void UpdateLeftFocus();
 
     std::unique_ptr<Ui::TFrameTwinGrids> ui;
     bool Suspended = false;       // SetRedraw(false) in force

@@ -1,5 +1,5 @@
 // The main window in a keyboard user's hands: Tab and Shift+Tab leave every grid for the next and
-// previous control; Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDown and Ctrl+PgUp switch the views' tabs from
+// previous control, and pass over a frozen left grid while it is collapsed; Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDown and Ctrl+PgUp switch the views' tabs from
 // wherever the focus is; Enter on an entry of "All Connections" connects as a double-click does.
 
 #include "ProgramTestSupport.h"
@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTest>
 
@@ -28,6 +29,25 @@ namespace {
 std::string Describe(const QWidget *w) {
     if (!w) return "nothing";
     return std::string(w->metaObject()->className()) + " " + w->objectName().toStdString();
+}
+
+// The last Tab stop before grids in the focus chain, outside them.
+QWidget *TabStopBefore(TFrameTwinGrids *grids) {
+    for (QWidget *w = grids->sgLeft->previousInFocusChain(); w != grids->sgLeft;
+         w = w->previousInFocusChain())
+        if (!grids->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() &&
+            w->isEnabled() && !w->focusProxy())
+            return w;
+    return nullptr;
+}
+
+// Drags the handle between the two grids by dx pixels, as a user does with the mouse.
+void DragSplitter(TFrameTwinGrids *grids, int dx) {
+    QWidget *handle = grids->Splitter1->handle(1);
+    const QPoint from = handle->rect().center(), to = from + QPoint(dx, 0);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(handle, to);
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to);
 }
 
 }  // namespace
@@ -101,6 +121,67 @@ TEST_F(KeyboardTest, TabAndShiftTabLeaveEveryGrid) {
         }
         EXPECT_EQ(QApplication::focusWidget(), area->TabSet1) << "the tab bar is never reached";
     }
+}
+
+// Every twin grid of the window, in the view that shows it: while its left grid is collapsed (1 px,
+// as it starts) Tab and Shift+Tab pass over it, to the right grid and back out; dragged wider, the
+// left grid is a Tab stop before the right one and takes a click; collapsed again with the focus
+// in it, the focus goes to the right grid.
+TEST_F(KeyboardTest, ACollapsedLeftGridIsPassedOverAWidenedOneIsATabStop) {
+    TFormMain &w = ActiveWindow();
+    TFrameClientArea *area = w.FrameClientArea1;
+    QWidget *const views[] = {area->DBProcesses, area->UserProcesses, area->AllProcesses,
+                              area->BlockedProcesses};
+    const int tabs[] = {2, 3, 4, 5};
+    int checked = 0;
+    for (TFrameTwinGrids *grids : area->findChildren<TFrameTwinGrids *>()) {
+        SCOPED_TRACE(grids->objectName().toStdString() + " of " +
+                     grids->parentWidget()->objectName().toStdString());
+        int tab = -1;
+        for (int i = 0; i < 4; ++i)
+            if (views[i]->isAncestorOf(grids)) tab = tabs[i];
+        ASSERT_GE(tab, 0) << "a twin grid in no view";
+        area->TabSet1->setCurrentIndex(tab);
+        for (QWidget *p = grids->parentWidget(); p; p = p->parentWidget())
+            if (auto *pane = qobject_cast<TFrameProcessInfo *>(p))
+                pane->TabSetProcess->setCurrentIndex(2);  // "Threads"
+        TStringGrid *left = grids->sgLeft, *right = grids->sgRight;
+        ASSERT_TRUE(right->isVisible());
+        ASSERT_EQ(left->width(), 1);
+        QWidget *before = TabStopBefore(grids);
+        ASSERT_NE(before, nullptr);
+        SCOPED_TRACE("before the grids: " + Describe(before));
+
+        Focus(before);
+        Press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), right) << Describe(QApplication::focusWidget());
+        Focus(right);
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), before) << Describe(QApplication::focusWidget());
+
+        DragSplitter(grids, 120);
+        ASSERT_GT(left->width(), 100);
+        Focus(before);
+        Press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), left) << Describe(QApplication::focusWidget());
+        Press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), right) << Describe(QApplication::focusWidget());
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), left) << Describe(QApplication::focusWidget());
+        Focus(before);
+        QTest::mouseClick(left->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 8));
+        EXPECT_EQ(QApplication::focusWidget(), left) << Describe(QApplication::focusWidget());
+
+        // Collapsed again as a stored layout or a program sets it, without a drag.
+        grids->Splitter1->setSizes({1, grids->Splitter1->width()});
+        ASSERT_EQ(left->width(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), right) << Describe(QApplication::focusWidget());
+        Focus(before);
+        Press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), right) << Describe(QApplication::focusWidget());
+        ++checked;
+    }
+    EXPECT_EQ(checked, 11);  // the views' lists, their detail panes' threads
 }
 
 // From focus in a grid, a list or a text box, the tab keys walk the tabs round both ends; focus

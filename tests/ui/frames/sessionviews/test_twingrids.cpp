@@ -330,6 +330,26 @@ TEST_F(TwinGrids, SyncCopiesEveryCellAndTheFrozenGridStartsOnePixelWide) {
     EXPECT_EQ(Grids.LabelCount->text(), QStringLiteral("1 Things"));
 }
 
+// The left grid takes focus (Tab, a click) from kLeftFocusWidth on, and none while narrower, in
+// either direction of a change of its width.
+TEST_F(TwinGrids, TheLeftGridTakesFocusOnlyWhileWideEnoughToBeSeen) {
+    Fill(3);
+    const int edge = TFrameTwinGrids::kLeftFocusWidth;
+    EXPECT_EQ(Grids.sgLeft->focusPolicy(), Qt::NoFocus) << "as it starts, 1 px wide";
+    const struct {
+        int width;
+        Qt::FocusPolicy policy;
+    } cases[] = {{200, Qt::StrongFocus},  {1, Qt::NoFocus},        {edge - 1, Qt::NoFocus},
+                 {edge, Qt::StrongFocus}, {edge - 1, Qt::NoFocus}, {300, Qt::StrongFocus}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        WidenLeft(c.width);
+        ASSERT_EQ(Grids.sgLeft->width(), c.width);
+        EXPECT_EQ(Grids.sgLeft->focusPolicy(), c.policy);
+        EXPECT_EQ(Grids.sgRight->focusPolicy(), Qt::StrongFocus);
+    }
+}
+
 // The main window as it starts, no server connected: each session, database, user and thread
 // grid of every view holds its title row alone, its count reads 0, and no empty row is painted
 // (nor highlighted) under the titles.
