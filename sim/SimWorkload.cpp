@@ -113,6 +113,8 @@ constexpr int kBatchCount = sizeof(kBatches) / sizeof(kBatches[0]);
 
 const char *const kLockWaits[] = {"LCK_M_X", "LCK_M_S", "LCK_M_U", "LCK_M_IX"};
 
+constexpr int64_t kUserMemFloor = 2;  // pages a user session holds at the least
+
 int64_t ToInt32Range(int64_t v) { return v & 0x7FFFFFFF; }
 
 std::string HexAddress(uint64_t v) {
@@ -282,7 +284,7 @@ SimSession SimWorkload::MakeUserSession(int spid, int64_t nowMs, bool fresh) {
     if (s.LoginTimeMs <= StartMs) s.LoginTimeMs = StartMs + 1000;
     s.Cpu = fresh ? 0 : Rng.Range(0, 20000);
     s.PhysicalIo = fresh ? 0 : Rng.Range(0, 5000);
-    s.MemUsage = Rng.Range(2, 60);
+    s.MemUsage = Rng.Range(kUserMemFloor, 60);
     AssignBatch(s, nowMs);
     if (!fresh && !s.HasHandle && nowMs > s.LoginTimeMs)
         s.LastBatchMs = s.LoginTimeMs + Rng.Range(0, nowMs - s.LoginTimeMs);  // idle a while
@@ -377,8 +379,7 @@ void SimWorkload::Step() {
         } else if (Rng.Chance(0.15)) {
             AssignBatch(s, now);
         }
-        if (Rng.Chance(0.05))
-            s.MemUsage = s.MemUsage + Rng.Range(-2, 3) < 2 ? 2 : s.MemUsage + Rng.Range(-2, 3);
+        if (Rng.Chance(0.05)) s.MemUsage = std::max(kUserMemFloor, s.MemUsage + Rng.Range(-2, 3));
     }
 
     if (CountersHeld) {
@@ -461,7 +462,7 @@ int SimWorkload::AddClient(const SimClientInfo &info, uint64_t clientId) {
     s.NetAddress = HexAddress(0x00155D000000ull + static_cast<uint64_t>(spid));
     s.LoginTimeMs = NowLocalMs();
     s.LastBatchMs = s.LoginTimeMs;
-    s.MemUsage = 2;
+    s.MemUsage = kUserMemFloor;
     SetIdle(s);
     s.EventType = "Language Event";
     Sessions[spid] = s;

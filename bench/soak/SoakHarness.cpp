@@ -1,14 +1,15 @@
 // The soak's program: the real main window (offscreen) connected to up to 16 sqlsim instances on
 // consecutive loopback ports, polling each once a second for a fixed time, while the selected
 // server and the shown tab move on every 20 s so that every view is filled from every server.
-// It prints the process's resident memory once a minute, after the first minute and at the end,
-// then closes the window as a user would and waits for the workers.
+// It prints the process's resident memory once a minute and at the end, then closes the window as
+// a user would and waits for the workers.
 //
-//   bench_soak --port 14330 [--servers 16] [--seconds 600]
+//   bench_soak --port 14330 [--servers 16] [--seconds 1800]
 //
-// Exit status 0 when the resident memory at the end is within 10% of that after the first
-// minute and every server was polled on at least nine seconds in ten; 1 otherwise; 2 when a
-// connect failed. Message boxes are printed, answered OK and counted.
+// Exit status 0 when the resident memory at the end is within 2% of that at minute 3 (by then
+// the views hold their full history and the allocator's heap has settled: anything that still
+// grows with the polls shows) and every server was polled on at least nine seconds in ten; 1
+// otherwise; 2 when a connect failed. Message boxes are printed, answered OK and counted.
 
 #include "BenchArguments.h"
 #include "KivraApplication.h"
@@ -31,6 +32,9 @@
 
 namespace {
 
+constexpr int kBaseMinute = 3;       // the resident memory compared with the end
+constexpr double kMaxGrowth = 1.02;  // end / minute 3
+
 double ResidentMB() {
     long pages = 0, resident = 0;
     if (FILE *f = std::fopen("/proc/self/statm", "r")) {
@@ -52,9 +56,10 @@ int main(int argc, char **argv) {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Kivrawatch"));
     const int port = IntArgument(argc, argv, "--port", 0);
     const int servers = IntArgument(argc, argv, "--servers", 16);
-    const int seconds = IntArgument(argc, argv, "--seconds", 600);
-    if (port <= 0 || servers < 1 || servers > 16 || seconds < 61) {
-        std::fprintf(stderr, "usage: bench_soak --port N [--servers 1..16] [--seconds S > 60]\n");
+    const int seconds = IntArgument(argc, argv, "--seconds", 1800);
+    if (port <= 0 || servers < 1 || servers > 16 || seconds <= kBaseMinute * 60) {
+        std::fprintf(stderr, "usage: bench_soak --port N [--servers 1..16] [--seconds S > %d]\n",
+                     kBaseMinute * 60);
         return 2;
     }
     MessageBoxRecorder boxes;  // answers OK
@@ -74,7 +79,7 @@ int main(int argc, char **argv) {
 
     QElapsedTimer clock;
     clock.start();
-    double firstMinuteMB = 0, endMB = 0;
+    double baseMB = 0, endMB = 0;
     int step = 0;
     QTimer every20s;
     QObject::connect(&every20s, &QTimer::timeout, [&] {
@@ -87,7 +92,7 @@ int main(int argc, char **argv) {
     QObject::connect(&minute, &QTimer::timeout, [&] {
         const double mb = ResidentMB();
         const long minutes = (clock.elapsed() + 500) / 60000;
-        if (minutes == 1) firstMinuteMB = mb;
+        if (minutes == kBaseMinute) baseMB = mb;
         std::printf("minute %ld: resident %.1f MB\n", minutes, mb);
         std::fflush(stdout);
     });
@@ -112,11 +117,12 @@ int main(int argc, char **argv) {
     while (TKivraThread::LiveCount() > 0 && ending.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
-    const double ratio = firstMinuteMB > 0 ? endMB / firstMinuteMB : 0;
+    const double ratio = baseMB > 0 ? endMB / baseMB : 0;
     std::printf(
-        "%d servers, %d s: resident memory after the first minute %.1f MB, at the end "
-        "%.1f MB (%+.1f%%); fewest polls of a server %ld; message boxes %d\n",
-        servers, seconds, firstMinuteMB, endMB, (ratio - 1) * 100, fewest, boxes.Count());
+        "%d servers, %d s: resident memory at minute %d %.1f MB, at the end %.1f MB (%+.1f%%, "
+        "at most %+.0f%% passes); fewest polls of a server %ld; message boxes %d\n",
+        servers, seconds, kBaseMinute, baseMB, endMB, (ratio - 1) * 100, (kMaxGrowth - 1) * 100,
+        fewest, boxes.Count());
     const bool polled = fewest * 10 >= static_cast<long>(seconds) * 9;
-    return ratio > 0 && ratio <= 1.10 && polled ? 0 : 1;
+    return ratio > 0 && ratio <= kMaxGrowth && polled ? 0 : 1;
 }

@@ -8,8 +8,8 @@
 #include <QString>
 
 TGridCanvas::TGridCanvas(QPainter &painter, const QFont &font, const QFontMetrics &metrics,
-                         TGridPaintCache &cache)
-    : Painter(painter), GridFont(font), Metrics(metrics), Cache(cache) {}
+                         TGridPaintCache &cache, int col, int row)
+    : Painter(painter), GridFont(font), Metrics(metrics), Cache(cache), Col(col), Row(row) {}
 
 QColor TGridCanvas::ToQColor(TColor color) {
     return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
@@ -21,7 +21,7 @@ void TGridCanvas::FillRect(const QRect &rect) { Painter.fillRect(rect, ToQColor(
 int TGridCanvas::TextWidth(const QString &text) const { return Metrics.horizontalAdvance(text); }
 
 int TGridCanvas::TextWidth(const std::string &text) const {
-    return Cache.Text(text.data(), text.size(), GridFont, Metrics).Width;
+    return Cache.Text(Col, Row, text.data(), text.size(), GridFont, Metrics).Width;
 }
 
 void TGridCanvas::TextRect(const QRect &rect, int x, int y, const QString &text) {
@@ -39,7 +39,8 @@ void TGridCanvas::TextRect(const QRect &rect, int x, int y, const QString &text)
 void TGridCanvas::TextRect(const QRect &rect, int x, int y, const std::string &text) {
     FillRect(rect);
     if (text.empty()) return;
-    const TGridPaintCache::TText &laid = Cache.Text(text.data(), text.size(), GridFont, Metrics);
+    const TGridPaintCache::TText &laid =
+        Cache.Text(Col, Row, text.data(), text.size(), GridFont, Metrics);
     Painter.setFont(GridFont);
     Painter.setPen(ToQColor(Font.Color));
     // Most texts fit their cell: only one that reaches past an edge needs the clip.

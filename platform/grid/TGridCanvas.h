@@ -3,8 +3,9 @@
 // the duration of one cell's paint. Colours are TColor values, 0x00BBGGRR as the handlers give
 // them (0x0000FF is red). Text is drawn in the grid's font and in Font.Color.
 //
-// Lifetime: created by TStringGrid around each OnDrawCell call; a handler must not keep it. The
-// font, its metrics and the paint cache are the grid's, borrowed for the cell.
+// Lifetime: created by TStringGrid around each OnDrawCell call for one cell; a handler must not
+// keep it. The font, its metrics and the paint cache are the grid's, borrowed for the cell; the
+// cache keeps the cell's text laid out for its next paint.
 
 #include <QFont>
 #include <QFontMetrics>
@@ -32,7 +33,7 @@ public:
     };
 
     TGridCanvas(QPainter &painter, const QFont &font, const QFontMetrics &metrics,
-                TGridPaintCache &cache);
+                TGridPaintCache &cache, int col, int row);
 
     TBrush Brush;
     TFont Font;
@@ -55,4 +56,5 @@ private:
     const QFont &GridFont;
     const QFontMetrics &Metrics;
     TGridPaintCache &Cache;
+    int Col, Row;  // the cell being painted
 };

@@ -253,6 +253,23 @@ void TStringGrid::changeEvent(QEvent *event) {
     QTableView::changeEvent(event);
 }
 
+void TStringGrid::paintEvent(QPaintEvent *event) {
+    QTableView::paintEvent(event);
+    CellsPainted();
+}
+
+void TStringGrid::CellsPainted() {
+    // The paint cache keeps the texts of the cells in view, the title row's included.
+    const int rows = model()->rowCount(), cols = model()->columnCount();
+    int top = rowAt(0), bottom = rowAt(viewport()->height() - 1);
+    int left = columnAt(0), right = columnAt(viewport()->width() - 1);
+    if (top < 0) top = rows;
+    if (bottom < 0) bottom = rows - 1;
+    if (left < 0) left = cols;
+    if (right < 0) right = cols - 1;
+    PaintCache.KeepOnly(left, right, top, bottom, Store->FixedRows() > 0);
+}
+
 void TStringGrid::SetRedraw(bool on) {
     if (on == !Suspended) return;
     Suspended = !on;
@@ -308,7 +325,7 @@ bool TStringGrid::eventFilter(QObject *watched, QEvent *event) {
 
 void TStringGrid::PaintCell(QPainter &painter, const QRect &rect, int col, int row,
                             TGridDrawState state) {
-    TGridCanvas canvas(painter, font(), Metrics, PaintCache);
+    TGridCanvas canvas(painter, font(), Metrics, PaintCache, col, row);
     if (OnDrawCell) {
         TGridCanvas *outer = ActiveCanvas;
         ActiveCanvas = &canvas;

@@ -95,6 +95,8 @@ public:
 
     // The canvas of the cell being painted; nullptr outside OnDrawCell.
     TGridCanvas *Canvas() const { return ActiveCanvas; }
+    // The texts kept laid out for the cells in view (at most one per visible cell).
+    const TGridPaintCache &PaintCacheInUse() const { return PaintCache; }
 
     std::function<void(TStringGrid *Sender, int ACol, int ARow, const QRect &Rect,
                        TGridDrawState State)>
@@ -107,10 +109,14 @@ public:
 
     // Called by the delegate and the header: paints one cell in rect.
     void PaintCell(QPainter &painter, const QRect &rect, int col, int row, TGridDrawState state);
+    // Called after the cells or the title row painted: the paint cache forgets the cells out of
+    // view and the texts no cell in view shows.
+    void CellsPainted();
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -18,6 +18,11 @@ QSize TStringGridHeader::sizeHint() const {
     return hint;
 }
 
+void TStringGridHeader::paintEvent(QPaintEvent *event) {
+    QHeaderView::paintEvent(event);
+    Grid->CellsPainted();
+}
+
 void TStringGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const {
     if (!rect.isValid()) return;
     // Leave the grid line on the right and bottom, as the body cells do.

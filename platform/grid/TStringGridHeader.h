@@ -1,7 +1,8 @@
 #pragma once
 // TStringGridHeader: the horizontal header of a TStringGrid, which shows the fixed title row
 // (row 0) while FixedRows is 1. Each section is painted through the grid's PaintCell as cell
-// (column, 0), one row high. Owned by its grid; main thread only.
+// (column, 0), one row high; after each paint the grid's cache keeps only the cells in view.
+// Owned by its grid; main thread only.
 
 #include <QHeaderView>
 
@@ -14,6 +15,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
 
 private:

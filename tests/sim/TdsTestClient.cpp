@@ -249,7 +249,7 @@ TdsTestReply TdsTestClient::ReadReply() {
         r.Ok = true;  // a PRELOGIN reply (option table), not a token stream
         return r;
     }
-    r.Ok = Parse(stream, r);
+    r.Ok = Parse(stream, TdsVersion, r);
     return r;
 }
 
@@ -270,9 +270,9 @@ bool TdsTestClient::ClosedByServer(int timeoutMs) {
     return ::recv(Fd, &c, 1, MSG_PEEK) <= 0;
 }
 
-bool TdsTestClient::Parse(const std::string &stream, TdsTestReply &r) {
+bool TdsTestClient::Parse(const std::string &stream, uint32_t tdsVersion, TdsTestReply &r) {
     Reader in(stream);
-    const bool wide = TdsVersion >= 0x72000000u;
+    const bool wide = tdsVersion >= 0x72000000u;
     TdsTestResultSet *current = nullptr;
     while (in.pos < stream.size() && !in.bad) {
         const auto token = static_cast<uint8_t>(in.Le(1));

@@ -66,9 +66,12 @@ public:
     void Close();
     uint32_t Version() const { return TdsVersion; }
 
+    // Reads a token stream (a reply's packets' payloads, joined) as the given TDS version writes
+    // it into reply; false when it is cut short, holds an unknown token or ends unfinished.
+    static bool Parse(const std::string &stream, uint32_t tdsVersion, TdsTestReply &reply);
+
 private:
     bool SendPacket(uint8_t type, const std::string &payload, size_t chunk = 0);
-    bool Parse(const std::string &stream, TdsTestReply &reply);
 
     int Fd = -1;
     uint32_t TdsVersion = 0x74000004;

@@ -1,10 +1,20 @@
-// The simulated workload: repeatable per seed, kills, blocking chains, counters, restart.
+// The simulated workload: repeatable per seed, kills, blocking chains, counters, restart, and
+// every value it serves within what its sysprocesses column means.
 
+#include "SimBatchResponder.h"
 #include "SimWorkload.h"
+#include "TdsTestClient.h"
+#include "TdsWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <iterator>
+#include <set>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -314,6 +324,200 @@ TEST(SimWorkload, SessionCountFollowsTheSetting) {
         EXPECT_EQ(w.SessionCount(), static_cast<size_t>(25 + k.users));
         w.Step();  // churn replaces, it does not shrink or grow
         EXPECT_EQ(w.SessionCount(), static_cast<size_t>(25 + k.users));
+    }
+}
+
+// One poll's result of the process query as sqlsim sends it, read back from the token stream.
+TdsTestResultSet ServedProcessRows(const SimWorkload &w) {
+    constexpr uint32_t kTds74 = 0x74000004;
+    TdsWriter out(kTds74);
+    SimBatchResponder::WriteProcessRows(w, out);
+    TdsTestReply reply;
+    if (!TdsTestClient::Parse(out.Bytes(), kTds74, reply) || reply.Results.size() != 1) return {};
+    return reply.Results[0];
+}
+
+const char *const kCounterColumns[] = {"cpubusy",    "cpuidle",   "packreceived", "packsent",
+                                       "packerrors", "totalread", "totalwrite",   "totalerrors"};
+constexpr size_t kCounterCount = std::size(kCounterColumns);
+
+// One served row, its numbers read.
+struct ServedRow {
+    ServedRow(const TdsTestResultSet &result, const std::vector<std::string> &row) {
+        auto text = [&](const char *column) -> const std::string & {
+            return row[static_cast<size_t>(result.Column(column))];
+        };
+        auto number = [&](const char *column) { return std::stoll(text(column)); };
+        Spid = number("spid");
+        Ecid = number("ecid");
+        Blocked = number("blocked");
+        Cpu = number("cpu_usage");
+        MemUsage = number("memusage");
+        PhysicalIo = number("physical_io");
+        OpenTran = number("open_tran");
+        WaitTime = number("waittime");
+        for (size_t k = 0; k < kCounterCount; ++k) Counters[k] = number(kCounterColumns[k]);
+        Database = text("databasename");
+        Login = text("loginame");
+        NetAddress = text("net_address");
+        Status = text("status");
+        Cmd = text("cmd");
+        LoginTime = text("login_time");
+        LastBatch = text("last_batch");
+        LastWaitType = text("lastwaittype");
+        WaitResource = text("waitresource");
+        HostProcess = text("hostprocess");
+        ServerTime = text("servertime");
+    }
+    int64_t Spid, Ecid, Blocked, Cpu, MemUsage, PhysicalIo, OpenTran, WaitTime;
+    int64_t Counters[kCounterCount];
+    std::string Database, Login, NetAddress, Status, Cmd, LoginTime, LastBatch, LastWaitType,
+        WaitResource, HostProcess, ServerTime;  // date-times as "YYYY-MM-DD HH:MM:SS.mmm"
+
+    // A session is its spid for as long as it is logged in: a new login may take the id again.
+    std::string Session() const {
+        return std::to_string(Spid) + "|" + LoginTime + "|" + Login + "|" + HostProcess;
+    }
+};
+
+// What the rules of one row see of its poll and of the polls before.
+struct ServedPoll {
+    std::map<int64_t, const ServedRow *> Sessions;  // the main thread's row of each session
+    std::string ServerStart;                        // the system sessions' login time
+    std::map<std::string, std::pair<int64_t, int64_t>> *Earlier;  // CPU and IO last served
+};
+
+bool AllOf(const std::string &s, int (*is)(int)) {
+    return std::all_of(s.begin(), s.end(), [is](unsigned char c) { return is(c) != 0; });
+}
+
+TEST(SimWorkload, EveryServedValueStaysWithinWhatItsColumnMeansOverALongRun) {
+    struct Rule {
+        const char *column;
+        const char *meaning;
+        std::function<bool(const ServedRow &, const ServedPoll &)> holds;
+    };
+    const std::set<std::string> databases = {"<SystemProcess>", "master",    "tempdb",
+                                             "model",           "msdb",      "Sales",
+                                             "Inventory",       "Reporting", "HR"};
+    const std::set<std::string> statuses = {"background", "sleeping", "runnable", "suspended"};
+    const Rule rules[] = {
+        {"spid", "a session id, 1 to 32767",
+         [](const ServedRow &r, const ServedPoll &) { return r.Spid >= 1 && r.Spid <= 32767; }},
+        {"databasename", "a database of the server, or none for a system task",
+         [&](const ServedRow &r, const ServedPoll &) { return databases.count(r.Database) == 1; }},
+        {"loginame", "the login, never empty",
+         [](const ServedRow &r, const ServedPoll &) { return !r.Login.empty(); }},
+        {"net_address", "a MAC address of 12 hex digits, or empty",
+         [](const ServedRow &r, const ServedPoll &) {
+             return r.NetAddress.empty() ||
+                    (r.NetAddress.size() == 12 && AllOf(r.NetAddress, isxdigit));
+         }},
+        {"status", "one of the states sysprocesses reports",
+         [&](const ServedRow &r, const ServedPoll &) { return statuses.count(r.Status) == 1; }},
+        {"cmd", "the command, never empty",
+         [](const ServedRow &r, const ServedPoll &) { return !r.Cmd.empty(); }},
+        {"blocked", "0, or another session of the same result (a parallel thread's 0)",
+         [](const ServedRow &r, const ServedPoll &p) {
+             if (r.Ecid != 0) return r.Blocked == 0;
+             return r.Blocked == 0 || (r.Blocked != r.Spid && p.Sessions.count(r.Blocked) == 1);
+         }},
+        {"login_time", "not before the server started, not after its clock",
+         [](const ServedRow &r, const ServedPoll &p) {
+             return r.LoginTime >= p.ServerStart && r.LoginTime <= r.ServerTime;
+         }},
+        {"last_batch", "not before the login, not after the server's clock",
+         [](const ServedRow &r, const ServedPoll &) {
+             return r.LastBatch >= r.LoginTime && r.LastBatch <= r.ServerTime;
+         }},
+        {"cpu_usage, physical_io", "CPU and IO since the login: 0 or more, never less than before",
+         [](const ServedRow &r, const ServedPoll &p) {
+             if (r.Cpu < 0 || r.PhysicalIo < 0) return false;
+             if (r.Ecid != 0) return true;  // parallel threads come and go
+             auto &last = (*p.Earlier)[r.Session()];
+             const bool grew = r.Cpu >= last.first && r.PhysicalIo >= last.second;
+             last = {r.Cpu, r.PhysicalIo};
+             return grew;
+         }},
+        {"memusage", "pages held: a user session 2 or more, a system one 0 or more, a thread 0",
+         [](const ServedRow &r, const ServedPoll &) {
+             if (r.Ecid != 0) return r.MemUsage == 0;
+             return r.MemUsage >= (r.Spid > 50 ? 2 : 0);
+         }},
+        {"open_tran", "open transactions, 0 or more",
+         [](const ServedRow &r, const ServedPoll &) { return r.OpenTran >= 0; }},
+        {"waittime", "milliseconds of the current wait: 0 or more, more than 0 while blocked",
+         [](const ServedRow &r, const ServedPoll &) {
+             return r.WaitTime >= 0 && (r.Blocked == 0 || r.WaitTime > 0);
+         }},
+        {"lastwaittype", "never empty; a lock wait while blocked",
+         [](const ServedRow &r, const ServedPoll &) {
+             return !r.LastWaitType.empty() &&
+                    (r.Blocked == 0 || r.LastWaitType.rfind("LCK_M_", 0) == 0);
+         }},
+        {"waitresource", "the resource waited for while blocked",
+         [](const ServedRow &r, const ServedPoll &) {
+             return r.Blocked == 0 || !r.WaitResource.empty();
+         }},
+        {"hostprocess", "the client's process id, or empty",
+         [](const ServedRow &r, const ServedPoll &) { return AllOf(r.HostProcess, isdigit); }},
+        {"servertime", "the server's clock",
+         [](const ServedRow &r, const ServedPoll &) { return r.ServerTime != "NULL"; }},
+    };
+
+    for (const uint64_t seed : {3u, 17u, 42u}) {
+        SimWorkloadConfig config = Config(seed, 20);
+        config.SystemSessions = 5;  // they barely move: a few stand for all
+        SimWorkload w(config);
+        const int client = w.AddClient({"sa", "MONITORHOST", "VORNIXMonitor", "4242"}, 1);
+        int head = 0;
+        std::map<std::string, std::pair<int64_t, int64_t>> earlier;
+        int64_t lastCounters[kCounterCount] = {};
+        for (int step = 1; step <= 3000; ++step) {
+            // What a monitor and its user do now and then: the monitor's own batches, a chain of
+            // blocked sessions started, its head killed.
+            if (step % 300 == 100) head = w.StartBlockingChain(2 + step / 300 % 3);
+            if (step % 300 == 200 && head > 0) w.Kill(head);
+            if (step % 7 == 0) w.ClientBatchStarted(client, "SELECT 1");
+            if (step % 7 == 1) w.ClientBatchEnded(client);
+            w.Step();
+            const TdsTestResultSet served = ServedProcessRows(w);
+            const std::string where = "seed " + std::to_string(seed) + ", step " +
+                                      std::to_string(step);
+            ASSERT_GT(served.Rows.size(), 25u) << where;
+            std::vector<ServedRow> rows;
+            rows.reserve(served.Rows.size());
+            for (const auto &row : served.Rows) rows.emplace_back(served, row);
+            ServedPoll poll;
+            poll.ServerStart = rows.front().LoginTime;
+            poll.Earlier = &earlier;
+            for (const ServedRow &r : rows)
+                if (r.Ecid == 0) poll.Sessions[r.Spid] = &r;
+
+            const ServedRow *previous = nullptr;
+            for (const ServedRow &r : rows) {
+                for (const Rule &rule : rules)
+                    ASSERT_TRUE(rule.holds(r, poll))
+                        << rule.column << ": " << rule.meaning << "; not so for spid " << r.Spid
+                        << " ecid " << r.Ecid << ", " << where;
+                // The rows come by session, each session's threads from ecid 0 on.
+                ASSERT_TRUE(!previous || r.Spid > previous->Spid
+                                ? r.Ecid == 0
+                                : r.Spid == previous->Spid && r.Ecid == previous->Ecid + 1)
+                    << "spid " << r.Spid << " ecid " << r.Ecid << ", " << where;
+                previous = &r;
+                // The server-wide counters: the same in every row, never less than before.
+                for (size_t k = 0; k < kCounterCount; ++k) {
+                    if (&r == &rows.front()) {
+                        ASSERT_GE(r.Counters[k], lastCounters[k])
+                            << kCounterColumns[k] << ", " << where;
+                        lastCounters[k] = r.Counters[k];
+                    }
+                    ASSERT_EQ(r.Counters[k], lastCounters[k])
+                        << kCounterColumns[k] << ", " << where;
+                }
+            }
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,119 @@ TEST_F(Grid, TextWidthsFollowTheFontOfTheGrid) {
     grid->grab();
     EXPECT_GT(small, 0);
     EXPECT_GT(large, small * 3 / 2);
+}
+
+// The cells a grid has in view: the rows and columns that reach into its viewport, and the
+// title row while it is fixed.
+std::size_t CellsInView(const TStringGrid &g) {
+    const QRect view = g.viewport()->rect();
+    std::size_t rows = g.FixedRows() > 0 ? 1 : 0, cols = 0;
+    for (int r = 0; r < g.RowCount(); ++r) {
+        const int y = g.rowViewportPosition(r);
+        if (!g.isRowHidden(r) && y < view.height() && y + g.rowHeight(r) > 0) ++rows;
+    }
+    for (int c = 0; c < g.ColCount(); ++c) {
+        const int x = g.columnViewportPosition(c);
+        if (x < view.width() && x + g.columnWidth(c) > 0) ++cols;
+    }
+    return rows * cols;
+}
+
+// The grid's cells (its viewport and title row) look as those of a grid that paints the same
+// table for the first time, with nothing kept from earlier paints.
+void ExpectPaintedAsAtFirst(TStringGrid &g, const std::string &what) {
+    TStringGrid fresh;
+    fresh.resize(g.size());
+    fresh.ShareTable(&g);
+    for (int c = 0; c < g.ColCount(); ++c) fresh.SetColWidths(c, g.ColWidths(c));
+    fresh.OnDrawCell = g.OnDrawCell;
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    fresh.SetTopRow(g.TopRow());
+    fresh.horizontalScrollBar()->setValue(g.horizontalScrollBar()->value());
+    ASSERT_EQ(fresh.TopRow(), g.TopRow()) << what;
+    ASSERT_EQ(fresh.columnAt(0), g.columnAt(0)) << what;
+    const QImage shown = g.grab().toImage(), first = fresh.grab().toImage();
+    for (QWidget *part :
+         {static_cast<QWidget *>(g.viewport()), static_cast<QWidget *>(g.horizontalHeader())}) {
+        const QRect r = part->geometry();
+        EXPECT_TRUE(shown.copy(r) == first.copy(r))
+            << what << ": " << part->metaObject()->className();
+    }
+}
+
+TEST_F(Grid, PaintCacheHoldsOnlyTheCellsInViewAndEveryCellShowsItsNewText) {
+    // Figures that change at every poll, rows that move, a long list scrolled through: however
+    // many texts pass, the grid keeps at most one laid-out text per cell in view, and a cell
+    // whose text changed shows the new one.
+    struct Painting {
+        const char *what;
+        std::function<void(TStringGrid *, int, int, const QRect &, TGridDrawState)> draw;
+    };
+    const Painting paintings[] = {
+        {"the grid's own painting", nullptr},
+        {"right-aligned by a handler",
+         [](TStringGrid *sender, int col, int row, const QRect &rect, TGridDrawState) {
+             TGridCanvas &c = *sender->Canvas();
+             c.Brush.Color = row == 0 ? kBlack : 0xFFFFFF;
+             c.Font.Color = row == 0 ? 0xFFFFFF : kBlack;
+             const std::string shown = sender->Cells(col, row) + " ";
+             c.TextRect(rect, rect.right() + 1 - c.TextWidth(shown), rect.top(), shown);
+         }},
+    };
+    struct Polls {
+        const char *what;
+        int rows;
+        std::function<void(TStringGrid &, int)> poll;
+    };
+    constexpr int kCols = 8;
+    const Polls polls[] = {
+        {"every figure new at each poll", 40,
+         [](TStringGrid &g, int poll) {
+             for (int r = 1; r < g.RowCount(); ++r)
+                 for (int c = 0; c < g.ColCount(); ++c)
+                     g.SetCells(c, r, std::to_string(poll * 7919 + r * 31 + c));
+         }},
+        {"rows moving down, a new one on top", 40,
+         [](TStringGrid &g, int poll) {
+             for (int r = g.RowCount() - 1; r > 1; --r)
+                 for (int c = 0; c < g.ColCount(); ++c) g.SetCells(c, r, g.Cells(c, r - 1));
+             for (int c = 0; c < g.ColCount(); ++c)
+                 g.SetCells(c, 1, "new " + std::to_string(poll) + "/" + std::to_string(c));
+         }},
+        {"a long list scrolled through, down and sideways", 3000,
+         [](TStringGrid &g, int poll) {
+             g.SetTopRow(1 + poll * 37 % 2900);
+             g.horizontalScrollBar()->setValue(poll % 3);
+         }},
+    };
+    for (const Painting &painting : paintings) {
+        for (const Polls &p : polls) {
+            const std::string what = std::string(painting.what) + ", " + p.what;
+            grid->OnDrawCell = painting.draw;
+            grid->SetRedraw(false);
+            grid->SetColCount(kCols);  // wider than the grid: some columns are out of view
+            grid->SetRowCount(p.rows);
+            for (int r = 1; r < p.rows; ++r)
+                for (int c = 0; c < kCols; ++c)
+                    grid->SetCells(c, r, std::to_string(c) + ":" + std::to_string(r));
+            grid->SetRedraw(true);
+            grid->SetTopRow(1);
+            grid->horizontalScrollBar()->setValue(0);
+            for (int poll = 1; poll <= 80; ++poll) {
+                grid->SetRedraw(false);
+                p.poll(*grid, poll);
+                grid->SetRedraw(true);
+                grid->Repaint();
+                const std::size_t inView = CellsInView(*grid);
+                ASSERT_GT(inView, 0u) << what;
+                ASSERT_LE(grid->PaintCacheInUse().TextCount(), inView) << what << ", poll " << poll;
+                ASSERT_LE(grid->PaintCacheInUse().CellCount(), inView) << what << ", poll " << poll;
+                if (poll % 20 == 0)
+                    ExpectPaintedAsAtFirst(*grid, what + ", poll " + std::to_string(poll));
+            }
+        }
+    }
 }
 
 TEST_F(Grid, ASecondGridShowsTheFirstOnesTableWithItsOwnWidthsCurrentCellAndScroll) {
