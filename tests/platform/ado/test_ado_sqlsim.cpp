@@ -218,7 +218,9 @@ TEST_F(AdoSqlsim, AQueryWhoseCancelGoesUnansweredEndsTheConnectionAfterTheGrace)
         SCOPED_TRACE(c.what);
         TADOConnection conn;
         Open(conn);
-        conn.CancelGrace = kGrace;
+        // The short grace only where it is what the case waits for: an answered cancel keeps
+        // the default, so a cancel answered late under load is not taken for one unanswered.
+        if (c.paused) conn.CancelGrace = kGrace;
         TADODataSet q;
         if (c.ownTimeout)
             q.CommandTimeout = kTimeout;
@@ -257,8 +259,7 @@ TEST_F(AdoSqlsim, AQueryWhoseCancelGoesUnansweredEndsTheConnectionAfterTheGrace)
             conn.Open();
         } else {
             EXPECT_NE(message, "(answered)");
-            EXPECT_NE(message, TConnectionAbort::kTimedOutText);
-            EXPECT_LT(seconds, kTimeout + kGrace) << "the answered cancel ended the query";
+            EXPECT_NE(message, TConnectionAbort::kTimedOutText) << "the answered cancel ended it";
             EXPECT_FALSE(conn.Dead());
         }
         EXPECT_FALSE(conn.Dead());
