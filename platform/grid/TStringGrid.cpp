@@ -167,14 +167,7 @@ void TStringGrid::FollowRow(int row) {
     if (row < Store->FixedRows() || row >= Store->RowCount()) return;
     CurRow = ChosenRow = row;
     // A row the view does not show yet is placed when the refill that brings it ends.
-    const QModelIndex want = model()->index(row, CurCol);
-    if (!want.isValid() || isRowHidden(row) || selectionModel()->currentIndex() == want) return;
-    const int top = verticalScrollBar()->value(), left = horizontalScrollBar()->value();
-    Placing = true;
-    selectionModel()->setCurrentIndex(want, QItemSelectionModel::ClearAndSelect);
-    verticalScrollBar()->setValue(top);
-    horizontalScrollBar()->setValue(left);
-    Placing = false;
+    PlaceCurrentSilently();
 }
 
 void TStringGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
