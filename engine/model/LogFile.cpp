@@ -3,6 +3,7 @@
 #include "ErrorLogFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -29,6 +30,9 @@ int WriteAll(int fd, const std::string &data) {
 int AppendWhole(const std::string &path, const std::string &titleRow, const std::string &row) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
+    // Another program writing the same log (a second monitor of the server) must not add its
+    // row between the size taken here and a cut back to it. Released by the close.
+    static_cast<void>(::flock(fd, LOCK_EX) == 0);
     int error = 0;
     const off_t start = ::lseek(fd, 0, SEEK_END);
     if (start < 0) {
