@@ -281,7 +281,10 @@ SimSession SimWorkload::MakeUserSession(int spid, int64_t nowMs, bool fresh) {
     const int64_t span = nowMs - StartMs;
     s.LoginTimeMs = fresh ? nowMs - Rng.Range(0, 900)
                           : StartMs + 1000 + (span > 2000 ? Rng.Range(0, span - 2000) : 0);
-    if (s.LoginTimeMs <= StartMs) s.LoginTimeMs = StartMs + 1000;
+    // A user logs in after the server started and never later than now: on a server up for
+    // less than two seconds (just restarted), halfway between the two.
+    if (s.LoginTimeMs <= StartMs || s.LoginTimeMs > nowMs)
+        s.LoginTimeMs = StartMs + std::min<int64_t>(1000, (span + 1) / 2);
     s.Cpu = fresh ? 0 : Rng.Range(0, 20000);
     s.PhysicalIo = fresh ? 0 : Rng.Range(0, 5000);
     s.MemUsage = Rng.Range(kUserMemFloor, 60);

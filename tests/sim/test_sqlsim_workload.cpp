@@ -497,14 +497,24 @@ TEST(SimWorkload, EveryServedValueStaysWithinWhatItsColumnMeansOverALongRun) {
         SimWorkloadConfig config = Config(seed, 20);
         config.SystemSessions = 5;  // they barely move: a few stand for all
         SimWorkload w(config);
-        const int client = w.AddClient({"sa", "MONITORHOST", "VORNIXMonitor", "4242"}, 1);
+        int client = w.AddClient({"sa", "MONITORHOST", "VORNIXMonitor", "4242"}, 1);
         int head = 0;
         std::map<std::string, std::pair<int64_t, int64_t>> earlier;
         std::map<std::string, ServedWait> waits;
         int64_t lastCounters[kCounterCount] = {};
         for (int step = 1; step <= 3000; ++step) {
             // What a monitor and its user do now and then: the monitor's own batches, a chain of
-            // blocked sessions started, its head killed.
+            // blocked sessions started, its head killed, the server restarted (the monitor then
+            // logs in again; a restart is checked right after it, when little time has passed).
+            if (step % 1000 == 950) {
+                w.Restart();
+                client = w.AddClient({"sa", "MONITORHOST", "VORNIXMonitor", "4242"}, 1);
+                head = 0;
+                // Its sessions are all new and its counters start again.
+                earlier.clear();
+                waits.clear();
+                std::fill(std::begin(lastCounters), std::end(lastCounters), 0);
+            }
             if (step % 300 == 100) head = w.StartBlockingChain(2 + step / 300 % 3);
             if (step % 300 == 200 && head > 0) w.Kill(head);
             if (step % 7 == 0) w.ClientBatchStarted(client, "SELECT 1");
