@@ -281,7 +281,10 @@ SimSession SimWorkload::MakeUserSession(int spid, int64_t nowMs, bool fresh) {
     const int64_t span = nowMs - StartMs;
     s.LoginTimeMs = fresh ? nowMs - Rng.Range(0, 900)
                           : StartMs + 1000 + (span > 2000 ? Rng.Range(0, span - 2000) : 0);
-    if (s.LoginTimeMs <= StartMs) s.LoginTimeMs = StartMs + 1000;
+    // A user logs in after the server started and never later than now: on a server up for
+    // less than two seconds (just restarted), halfway between the two.
+    if (s.LoginTimeMs <= StartMs || s.LoginTimeMs > nowMs)
+        s.LoginTimeMs = StartMs + std::min<int64_t>(1000, (span + 1) / 2);
     s.Cpu = fresh ? 0 : Rng.Range(0, 20000);
     s.PhysicalIo = fresh ? 0 : Rng.Range(0, 5000);
     s.MemUsage = Rng.Range(kUserMemFloor, 60);
@@ -303,7 +306,7 @@ void SimWorkload::ApplyTargetCount(int64_t nowMs) {
     for (auto it = Sessions.end(); UserCount > Config.UserSessions && it != Sessions.begin();) {
         --it;
         if (FreeToMove(it->second)) {
-            it = Sessions.erase(it);
+            it = EraseSession(it);
             --UserCount;
         }
     }
@@ -346,7 +349,7 @@ void SimWorkload::Step() {
         auto it = Sessions.lower_bound(static_cast<int>(Rng.Range(51, 51 + UserCount * 2)));
         while (it != Sessions.end() && !FreeToMove(it->second)) ++it;
         if (it == Sessions.end()) continue;
-        Sessions.erase(it);
+        EraseSession(it);
         --UserCount;
     }
     int spid = 51;
@@ -472,10 +475,8 @@ int SimWorkload::AddClient(const SimClientInfo &info, uint64_t clientId) {
 void SimWorkload::RemoveClient(int spid, uint64_t clientId) {
     std::lock_guard<std::mutex> lock(Mutex);
     auto it = Sessions.find(spid);
-    if (it != Sessions.end() && it->second.Client && it->second.ClientId == clientId) {
-        ReleaseChain(spid);
-        Sessions.erase(it);
-    }
+    if (it != Sessions.end() && it->second.Client && it->second.ClientId == clientId)
+        EraseSession(it);
 }
 
 void SimWorkload::ClientBatchStarted(int spid, const std::string &text) {
@@ -502,15 +503,23 @@ void SimWorkload::ClientBatchEnded(int spid) {
     if (it != Sessions.end()) SetIdle(it->second);
 }
 
-void SimWorkload::ReleaseChain(int head) {
+void SimWorkload::ReleaseChain(int blocker) {
     for (auto &e : Sessions) {
         SimSession &s = e.second;
-        if (s.Blocked == head && !s.Placed) {
+        if (s.Blocked == blocker && !s.Placed) {
             s.Blocked = 0;
             s.InChain = false;
             SetIdle(s);
         }
     }
+}
+
+std::map<int, SimSession>::iterator SimWorkload::EraseSession(
+    std::map<int, SimSession>::iterator it) {
+    const int spid = it->first;
+    it = Sessions.erase(it);
+    ReleaseChain(spid);
+    return it;
 }
 
 SimKillResult SimWorkload::Kill(int spid, bool *wasClient, bool lowerTarget) {
@@ -524,9 +533,8 @@ SimKillResult SimWorkload::Kill(int spid, bool *wasClient, bool lowerTarget) {
         --UserCount;
         if (lowerTarget && Config.UserSessions > 0) --Config.UserSessions;
     }
-    Sessions.erase(it);
     // Sessions it blocked go on; those that waited on a blocked one keep waiting on the chain.
-    ReleaseChain(spid);
+    EraseSession(it);
     return SimKillResult::Killed;
 }
 

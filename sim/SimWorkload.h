@@ -96,7 +96,10 @@ private:
     void SetIdle(SimSession &s);
     int FreeSpid(int from = 51) const;  // lowest free user id >= from, 0 when none
     void ApplyTargetCount(int64_t nowMs);
-    void ReleaseChain(int head);
+    void ReleaseChain(int blocker);  // the sessions waiting on blocker go on, idle
+    // Removes a session as it ends: its locks go with it, so the sessions it blocked go on. The
+    // spid is free for the next login from then on. Returns the next session.
+    std::map<int, SimSession>::iterator EraseSession(std::map<int, SimSession>::iterator it);
     int StartChainLocked(int blocked, int64_t nowMs);
 
     mutable std::mutex Mutex;

@@ -380,11 +380,19 @@ struct ServedRow {
     }
 };
 
+// A session's wait on another one, as last served.
+struct ServedWait {
+    int64_t Blocked;      // the spid waited on
+    std::string Blocker;  // that session, as ServedRow::Session names it
+    int64_t WaitTime;
+};
+
 // What the rules of one row see of its poll and of the polls before.
 struct ServedPoll {
     std::map<int64_t, const ServedRow *> Sessions;  // the main thread's row of each session
     std::string ServerStart;                        // the system sessions' login time
     std::map<std::string, std::pair<int64_t, int64_t>> *Earlier;  // CPU and IO last served
+    std::map<std::string, ServedWait> *Waits;                     // by the waiting session
 };
 
 bool AllOf(const std::string &s, int (*is)(int)) {
@@ -421,6 +429,26 @@ TEST(SimWorkload, EveryServedValueStaysWithinWhatItsColumnMeansOverALongRun) {
          [](const ServedRow &r, const ServedPoll &p) {
              if (r.Ecid != 0) return r.Blocked == 0;
              return r.Blocked == 0 || (r.Blocked != r.Spid && p.Sessions.count(r.Blocked) == 1);
+         }},
+        {"blocked",
+         "the session that the wait began on, for the whole wait (one that ended is "
+         "waited on no more)",
+         [](const ServedRow &r, const ServedPoll &p) {
+             if (r.Ecid != 0) return true;
+             if (r.Blocked == 0) {
+                 p.Waits->erase(r.Session());
+                 return true;
+             }
+             const auto blocker = p.Sessions.find(r.Blocked);
+             if (blocker == p.Sessions.end()) return false;
+             const ServedWait now{r.Blocked, blocker->second->Session(), r.WaitTime};
+             auto [last, began] = p.Waits->emplace(r.Session(), now);
+             // A wait on another spid, or one counted from 0 again, is a new wait.
+             began = began || last->second.Blocked != r.Blocked ||
+                     r.WaitTime < last->second.WaitTime;
+             const bool same = began || last->second.Blocker == now.Blocker;
+             last->second = now;
+             return same;
          }},
         {"login_time", "not before the server started, not after its clock",
          [](const ServedRow &r, const ServedPoll &p) {
@@ -469,13 +497,24 @@ TEST(SimWorkload, EveryServedValueStaysWithinWhatItsColumnMeansOverALongRun) {
         SimWorkloadConfig config = Config(seed, 20);
         config.SystemSessions = 5;  // they barely move: a few stand for all
         SimWorkload w(config);
-        const int client = w.AddClient({"sa", "MONITORHOST", "VORNIXMonitor", "4242"}, 1);
+        int client = w.AddClient({"sa", "MONITORHOST", "VORNIXMonitor", "4242"}, 1);
         int head = 0;
         std::map<std::string, std::pair<int64_t, int64_t>> earlier;
+        std::map<std::string, ServedWait> waits;
         int64_t lastCounters[kCounterCount] = {};
         for (int step = 1; step <= 3000; ++step) {
             // What a monitor and its user do now and then: the monitor's own batches, a chain of
-            // blocked sessions started, its head killed.
+            // blocked sessions started, its head killed, the server restarted (the monitor then
+            // logs in again; a restart is checked right after it, when little time has passed).
+            if (step % 1000 == 950) {
+                w.Restart();
+                client = w.AddClient({"sa", "MONITORHOST", "VORNIXMonitor", "4242"}, 1);
+                head = 0;
+                // Its sessions are all new and its counters start again.
+                earlier.clear();
+                waits.clear();
+                std::fill(std::begin(lastCounters), std::end(lastCounters), 0);
+            }
             if (step % 300 == 100) head = w.StartBlockingChain(2 + step / 300 % 3);
             if (step % 300 == 200 && head > 0) w.Kill(head);
             if (step % 7 == 0) w.ClientBatchStarted(client, "SELECT 1");
@@ -491,6 +530,7 @@ TEST(SimWorkload, EveryServedValueStaysWithinWhatItsColumnMeansOverALongRun) {
             ServedPoll poll;
             poll.ServerStart = rows.front().LoginTime;
             poll.Earlier = &earlier;
+            poll.Waits = &waits;
             for (const ServedRow &r : rows)
                 if (r.Ecid == 0) poll.Sessions[r.Spid] = &r;
 
