@@ -143,12 +143,7 @@ void TFrameClientArea::SetInitialPanel(int index) {
 }
 
 void TFrameClientArea::TabSet1Change(QObject *, int newTab, bool &) {
-    ServerSmallGraphs->setVisible(newTab == 0);
-    ServerBigGraphs->setVisible(newTab == 1);
-    DBProcesses->setVisible(newTab == 2);
-    UserProcesses->setVisible(newTab == 3);
-    AllProcesses->setVisible(newTab == 4);
-    BlockedProcesses->setVisible(newTab == 5);
+    for (int tab = 0; tab < kTabCount; ++tab) ViewOfTab(tab)->setVisible(tab == newTab);
     EventLogs->setVisible(newTab == kEventLogIndex);
     ShownTab = newTab;
     // The panes of a hidden view asked the server nothing; the view shown now is current at once.
