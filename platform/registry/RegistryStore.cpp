@@ -52,6 +52,17 @@ QString NotAFile(mode_t mode) {
     return QStringLiteral("it is not a regular file");
 }
 
+// Writes all of bytes to f, going on after a write that stopped short until the next one fails,
+// so that the failure and its reason ("File too large", "No space left on device") are f's.
+bool WriteAll(QFileDevice &f, const QByteArray &bytes) {
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = f.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
 bool IsEmpty(const RegistryKey &root) { return root.Values.empty() && root.Subkeys.empty(); }
 
 // Shows a message once the store's locks are released.
@@ -265,13 +276,15 @@ bool RegistryStore::Save(const RegistryKey &tree, QString &error) {
     if (!EnsureFolder(error)) return false;
     const QByteArray bytes = RegFileFormat::Write(tree);
     QSaveFile f(Path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a write that stops short (a full disk, a file size limit) is seen here:
+    // a buffered one fails only in the flush at commit, and the file is renamed into place cut.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error = f.errorString();
         return false;
     }
     // Set on the temporary file, so the settings (passwords among them) are never readable by
     // others, not even for a moment.
-    if (!f.setPermissions(kOwnerOnly) || f.write(bytes) != bytes.size()) {
+    if (!f.setPermissions(kOwnerOnly) || !WriteAll(f, bytes)) {
         error = f.errorString();
         f.cancelWriting();
         return false;

@@ -15,7 +15,8 @@
 // SIGTERM always ends it. A signal that comes while the main window is being built (a start-up
 // message box open, or none yet) closes what is open and the program ends once the window is
 // built, without showing it; a message box asked for after the signal is not shown (it takes its
-// cautious answer).
+// cautious answer). SIGXFSZ is ignored from the first line on, so that a file size limit makes a
+// write fail, and its writer say so, instead of ending the program.
 //
 // The category "kivrawatch.program" (off by default; QT_LOGGING_RULES="kivrawatch.program.info=
 // true") tells when the main window is up, each message box shown (caption and text), when
@@ -23,6 +24,7 @@
 // the smoke test watch.
 
 #include "ExceptionDisplay.h"
+#include "FileSizeLimit.h"
 #include "KivraApplication.h"
 #include "KivraThreadSource.h"
 #include "MessageBoxDialog.h"
@@ -131,6 +133,7 @@ bool WaitForWorkers(int timeoutMs) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    kivra::IgnoreFileSizeLimitSignal();
     KivraApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Kivrawatch"));
     // The icon of every window, and the desktop entry the window belongs to (kivrawatch.desktop).

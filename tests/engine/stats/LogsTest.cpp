@@ -2,12 +2,9 @@
 // (in a working folder of the test's own) says of a log that cannot be written; and a disk that
 // fills, in a child process with a file size limit.
 
-#include "DateTimeText.h"
-#include "ModelFixture.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "ChildProcess.h"
+#include "FileSizeLimit.h"
+#include "LogsFixture.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -25,125 +21,6 @@
 #include <sstream>
 
 namespace {
-
-const char *const kStatisticsHeader =
-    "Timestamp\tCPU\tResponse\tUsers\tSessions\tNetworkSent\tNetworkReceived\tNetworkErrored\t"
-    "DiskRead\tDiskWrite\tDiskError\r\n";
-const char *const kSessionsHeader =
-    "Timestamp\tAction\tSPID\tLoginName\tHostName\tProgramName\tDatabase\tNetAddress\tNetLibrary\t"
-    "LoginTime\tCPUUsage\tMemUsage\tPhysicalIO\r\n";
-
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool Exists(const std::string &path) { return QFile::exists(QString::fromStdString(path)); }
-
-// Lines of a file split at CR LF, the line ends dropped; a bare LF fails the test.
-std::vector<std::string> Lines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    EXPECT_EQ(start, text.size()) << "text after the last CR LF";
-    for (const std::string &line : lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-    return lines;
-}
-
-// The fields of a row.
-std::vector<std::string> Fields(const std::string &line) {
-    std::vector<std::string> fields;
-    std::stringstream row(line + "\t");
-    for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
-    return fields;
-}
-
-bool IsInteger(const std::string &text) {
-    std::size_t digits = text.size() > 1 && text[0] == '-' ? 1 : 0;
-    if (digits == text.size()) return false;
-    for (; digits < text.size(); ++digits)
-        if (text[digits] < '0' || text[digits] > '9') return false;
-    return true;
-}
-
-// The messages of the error log "derizo.log" in the working folder, in order; every entry is
-// the date line, the message and "----".
-std::vector<std::string> ErrorLogMessages() {
-    std::vector<std::string> messages;
-    if (!QFile::exists(QStringLiteral("derizo.log"))) return messages;
-    const std::vector<std::string> lines = Lines(ReadFile("derizo.log"));
-    EXPECT_EQ(lines.size() % 3, 0u) << "entries of three lines";
-    for (std::size_t i = 0; i + 2 < lines.size(); i += 3) {
-        EXPECT_EQ(lines[i], kivra::DateToStr(kivra::Now()));
-        EXPECT_EQ(lines[i + 2], "----");
-        messages.push_back(lines[i + 1]);
-    }
-    return messages;
-}
-
-std::string CannotWrite(const std::string &path, int error) {
-    return "The log file " + path + " cannot be written: " + std::strerror(error) +
-           ". Its rows are left out until it can be written again.";
-}
-
-std::string WrittenAgain(const std::string &path) {
-    return "The log file " + path + " is written again.";
-}
-
-class Logs : public ModelFixture {
-protected:
-    void SetUp() override {
-        ModelFixture::SetUp();
-        ASSERT_TRUE(Dir.isValid());
-        Folder = Dir.path().toStdString();
-        Owner.Logs.Logging = true;
-        Owner.Logs.LoggingDirectory = Folder;
-        NowValue = kivra::EncodeDateTime(2026, 12, 10, 9, 15, 30);
-        // The error log goes to the working folder: one of the test's own.
-        ASSERT_TRUE(WorkingFolder.isValid());
-        Previous = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(WorkingFolder.path()));
-    }
-
-    void TearDown() override {
-        QDir::setCurrent(Previous);
-        ModelFixture::TearDown();
-    }
-
-    std::string StatsPath() const { return Folder + "/ALPHA.log"; }
-    std::string SessionsPath() const { return Folder + "/ALPHA_sessions.log"; }
-    int FilesInFolder() const {
-        const auto filter = QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
-        return static_cast<int>(QDir(Dir.path()).entryList(filter).size());
-    }
-
-    static stProcessInfo Session(int spid, const char *login, TDateTime loginTime) {
-        stProcessInfo r;
-        std::memset(&r, 0, sizeof r);
-        r.SPID = spid;
-        std::strcpy(r.LoginName, login);
-        std::strcpy(r.HostName, "WS-17");
-        std::strcpy(r.ProgramName, "Report Builder");
-        std::strcpy(r.DatabaseName, "sales");
-        std::strcpy(r.NetAddress, "0A1B2C3D4E5F");
-        std::strcpy(r.NetLibrary, "TCP/IP");
-        r.LoginTime = loginTime;
-        r.PrevCPU = 1234;
-        r.PrevMemUsage = 56;
-        r.PrevPhysicalIO = -7;
-        r.CPU = 99999;  // the current poll's values are not the ones logged
-        return r;
-    }
-
-    QTemporaryDir Dir;
-    std::string Folder;
-    PollCounters Counters{0, 0, 0, 0, 0, 0, 0, 1000, 1000};
-    QTemporaryDir WorkingFolder;
-    QString Previous;
-};
 
 TEST_F(Logs, StatisticsRowsAtPolls246WithRefreshCount1) {
     Owner.Logs.ServerLogging = true;
@@ -430,59 +307,6 @@ TEST_F(Logs, AnEmptyFileGetsItsTitleRowFirst) {
     }
 }
 
-// Runs body in a child process and says what went wrong there: "" when body ran to its end and
-// said nothing was amiss. The child's file size limit is its own, so a test may set one there.
-std::string InChildProcess(const std::function<std::string()> &body) {
-    int channel[2];
-    if (::pipe(channel) != 0) return std::string("no pipe: ") + std::strerror(errno);
-    const pid_t child = ::fork();
-    if (child < 0) return std::string("no child process: ") + std::strerror(errno);
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string problem;
-        try {
-            problem = body();
-        } catch (const std::exception &e) {
-            problem = std::string("exception: ") + e.what();
-        }
-        for (std::size_t done = 0; done < problem.size();) {
-            const ssize_t n = ::write(channel[1], problem.data() + done, problem.size() - done);
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        ::_exit(problem.empty() ? 0 : 1);  // no destructors, no test teardown in the child
-    }
-    ::close(channel[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0)
-            said.append(buffer, static_cast<std::size_t>(n));
-        else if (errno != EINTR)
-            break;
-    }
-    ::close(channel[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status))
-        return "the child was ended by signal " + std::to_string(WTERMSIG(status));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return said.empty() ? "the child failed without a word" : said;
-    return std::string();
-}
-
-// The largest file the process may write (RLIMIT_FSIZE); RLIM_INFINITY lifts the limit again.
-// A write past it stops short, the next one fails with EFBIG (SIGXFSZ is ignored).
-std::string LimitFileSize(rlim_t bytes) {
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return "getrlimit failed";
-    if (limit.rlim_max != RLIM_INFINITY && (bytes == RLIM_INFINITY || bytes > limit.rlim_max))
-        return "the hard file size limit is too small for the test";
-    limit.rlim_cur = bytes;
-    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? std::string() : "setrlimit failed";
-}
-
 // Two servers with session churn log into a disk that fills (a file size limit of 8 KiB), is
 // freed and fills again (16 KiB), and is freed for good. Afterwards every row of every file is
 // whole: the title row first and only there, every row with its field count and a time stamp of
@@ -525,7 +349,7 @@ TEST_F(Logs, AFullDiskNeverLeavesACutOrGluedRowAndIsToldOncePerFill) {
         return std::string();
     };
     const std::string problem = InChildProcess([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
+        kivra::IgnoreFileSizeLimitSignal();  // as the program does at start
         std::string said = LimitFileSize(kFirstFill);
         if (said.empty()) run(250);
         if (said.empty()) said = full(kFirstFill);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,12 +14,15 @@
 #include <QProcessEnvironment>
 
 #include "ERegistryException.h"
+#include "FileSizeLimit.h"
 #include "RegFileFormat.h"
 #include "RegistryStore.h"
 #include "TRegistry.h"
 #include "TempRegistryFile.h"
 #include "UnreadableSettingsPath.h"
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 using kivra::RegFileFormat;
@@ -163,6 +167,46 @@ TEST_F(RegistryStoreTest, RunningCopiesWritingAtOnceLoseNothing) {
     std::vector<std::string> names;
     reg.GetValueNames(names);
     EXPECT_EQ(names.size(), static_cast<size_t>(kPerWriter * 4));
+}
+
+// A save that cannot be written whole (under a file size limit here, as on a full disk) raises with
+// the reason and leaves the file as the last whole save made it: a write that stops short is never
+// renamed into place as a cut file. A second copy of the program, with the program's own handling
+// of the limit's signal, writes until its save no longer fits.
+TEST_F(RegistryStoreTest, ASaveThatDoesNotFitLeavesTheLastWholeFile) {
+    constexpr int kOwn = 40, kTried = 200;
+    for (int i = 0; i < kOwn; ++i) Write(kTest, "main" + std::to_string(i), i);
+    const rlim_t limit = static_cast<rlim_t>(QFileInfo(file.Path()).size()) + 600;
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KIVRA_REGISTRY_FILE", file.Path());
+    writer.setProcessEnvironment(env);
+    writer.setChildProcessModifier([limit] {
+        kivra::IgnoreFileSizeLimitSignal();
+        struct rlimit fsize {};
+        if (::getrlimit(RLIMIT_FSIZE, &fsize) != 0) ::_exit(4);
+        fsize.rlim_cur = limit;
+        if (::setrlimit(RLIMIT_FSIZE, &fsize) != 0) ::_exit(4);
+    });
+    writer.start(REGISTRY_WRITER, {QString::number(kTried), "p"});
+    ASSERT_TRUE(writer.waitForFinished(60000));
+    EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(writer.exitCode(), 1) << "the save that did not fit raised";
+    EXPECT_TRUE(writer.readAllStandardError().contains(std::strerror(EFBIG)));
+
+    EXPECT_LE(static_cast<rlim_t>(QFileInfo(file.Path()).size()), limit);
+    RegistryKey root;
+    ASSERT_EQ(RegFileFormat::Apply(file.Contents(), root), QStringList()) << "a whole file";
+    EXPECT_TRUE(Damaged(file).isEmpty());
+    EXPECT_TRUE(
+        QDir(file.Folder()).entryList({"settings.reg?*"}, QDir::Files | QDir::Hidden).isEmpty());
+    file.Reload();
+    for (int i = 0; i < kOwn; ++i) EXPECT_EQ(Read(kTest, "main" + std::to_string(i)), i) << i;
+    int saved = 0;
+    while (saved < kTried && Read(kTest, "p" + std::to_string(saved)) == saved) ++saved;
+    EXPECT_GT(saved, 0);
+    EXPECT_LT(saved, kTried);
+    for (int i = saved; i < kTried; ++i) EXPECT_EQ(Read(kTest, "p" + std::to_string(i)), -1) << i;
 }
 
 TEST_F(RegistryStoreTest, ADamagedFileIsKeptAsideWithOneMessage) {

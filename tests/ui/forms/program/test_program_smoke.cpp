@@ -4,19 +4,23 @@
 // ends start-up with the error, also without writing. SIGTERM, SIGINT and SIGHUP end it at the
 // start-up's message box as with the window up; a settings path that cannot be read (a FIFO,
 // another user's file) neither blocks the start nor is touched. Started with SIGHUP or SIGINT
-// ignored (nohup, a shell's background job), it leaves that signal ignored.
+// ignored (nohup, a shell's background job), it leaves that signal ignored. Under a file size limit
+// a write past it fails instead of ending the program.
 
 #include "TRegistry.h"
 #include "TempSettingsFile.h"
 #include "TestPump.h"
 #include "UnreadableSettingsPath.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <csignal>
 #include <vector>
@@ -29,10 +33,16 @@ class Program {
 public:
     // prefix: a command that runs the program (setpriv, to run it as another user). ignored: the
     // signals the program is started with ignored, as nohup starts it with SIGHUP ignored.
+    // fileSizeLimit: the largest file it may write, as `ulimit -f` or a service's LimitFSIZE sets.
     explicit Program(const QString &settings, const QStringList &prefix = QStringList(),
-                     const std::vector<int> &ignored = {}) {
-        Process.setChildProcessModifier([ignored] {
+                     const std::vector<int> &ignored = {}, rlim_t fileSizeLimit = RLIM_INFINITY) {
+        Process.setChildProcessModifier([ignored, fileSizeLimit] {
             for (int signal : ignored) ::signal(signal, SIG_IGN);
+            struct rlimit limit {};
+            if (fileSizeLimit != RLIM_INFINITY && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+                limit.rlim_cur = fileSizeLimit;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
         });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -243,4 +253,31 @@ TEST(ProgramSmoke, AnUnreadableSettingsPathNeitherBlocksNorIsTouched) {
         EXPECT_TRUE(path.Unchanged());
         EXPECT_TRUE(path.AloneInItsFolder());
     }
+}
+
+// Under a file size limit (ulimit -f, a service's LimitFSIZE) a write past it must fail, not end
+// the program with SIGXFSZ: the program ignores that signal from its start. Here the write is the
+// settings file that start-up writes anew when it finds the file damaged, larger than the limit:
+// the save fails, the damaged file stays kept aside, no cut file is left behind, and the program
+// goes on to its box and ends on SIGTERM as always.
+TEST(ProgramSmoke, AFileSizeLimitFailsAWriteInsteadOfEndingTheProgram) {
+    constexpr rlim_t kLimit = 4096;
+    QByteArray settingsText = kGoodSettings;
+    for (int i = 0; i < 300; ++i)
+        settingsText += QStringLiteral("\"server-%1.example.com,1433\"=\"\"\n").arg(i).toLatin1();
+    const QByteArray damaged = settingsText + "\"torn\"=dwo";
+    ASSERT_GT(static_cast<rlim_t>(damaged.size()), 2 * kLimit);
+    TempSettingsFile settings;
+    settings.WriteContents(damaged);  // for the program only: this process's store leaves it
+    Program program(settings.Path(), QStringList(), {}, kLimit);
+    ASSERT_TRUE(program.WaitForLog(kSettingsBox)) << program.Log.constData();
+    EXPECT_TRUE(IgnoredBy(program.Process.processId(), SIGXFSZ));
+    ASSERT_TRUE(program.End(SIGTERM)) << program.Log.constData();
+    EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit) << program.Log.constData();
+    EXPECT_EQ(program.Process.exitCode(), 0) << program.Log.constData();
+    EXPECT_TRUE(program.Log.contains("workers ended after")) << program.Log.constData();
+    EXPECT_EQ(settings.KeptAside(), QByteArrayList{damaged});
+    const QStringList left = QDir(settings.Folder()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(left.first().startsWith(QStringLiteral("settings.reg.damaged-")));
 }
