@@ -1,9 +1,9 @@
 #include "ErrorLogFile.h"
 
+#include "AppendWhole.h"
 #include "DateTimeText.h"
 #include "TDateTime.h"
 
-#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -28,11 +28,11 @@ void TErrorLogFile::WriteEntry(const std::string &message, const std::string *so
         AppendLine(entry, message);
         if (source) AppendLine(entry, *source);
         AppendLine(entry, "----");
+        // Whole or not at all, so a full disk or a file size limit leaves no cut entry for the
+        // next one to be glued to. The lock is only tried: a worker never waits on another
+        // program, and an entry written without it is one append all the same.
         std::lock_guard<std::mutex> lock(g_fileLock);
-        std::FILE *f = std::fopen(FileName, "ab");
-        if (!f) return;
-        std::fwrite(entry.data(), 1, entry.size(), f);
-        std::fclose(f);
+        static_cast<void>(AppendWhole(FileName, std::string(), entry, 0));
     } catch (...) {
         // The log is best effort: neither a poll nor a log row fails because of it.
     }

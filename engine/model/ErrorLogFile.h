@@ -6,7 +6,8 @@
 // cannot write, so both write through here.
 //
 // Threads: any. One lock shared by all writers keeps entries whole; each entry opens, writes and
-// closes the file. A file that cannot be opened loses the entry; writing never raises.
+// closes the file, and is in it whole or not at all (AppendWhole). A file that cannot be opened or
+// written loses the entry; writing never raises.
 
 #include <string>
 

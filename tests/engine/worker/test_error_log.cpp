@@ -1,7 +1,10 @@
-// The error log: entry layout, line ends, appending, and entries kept whole across threads.
+// The error log: entry layout, line ends, appending, and entries kept whole across threads and
+// under a file size limit.
+#include "ChildProcess.h"
 #include "DateTimeText.h"
 #include "EOleException.h"
 #include "ErrorLog.h"
+#include "FileSizeLimit.h"
 #include "TDateTime.h"
 
 #include <gtest/gtest.h>
@@ -104,4 +107,27 @@ TEST_F(ErrorLogTest, EntriesFromManyThreadsNeverInterleave) {
         ++entries;
     }
     EXPECT_EQ(entries, kThreads * kEntries);
+}
+
+// Under a file size limit (with SIGXFSZ ignored, as the program runs) an entry that does not fit is
+// left out whole: the file holds only whole entries, ends at an entry's end, and takes the later
+// ones once the limit is lifted.
+TEST_F(ErrorLogTest, AnEntryThatDoesNotFitIsLeftOutWhole) {
+    const std::string body(250, 'x');
+    const std::string problem = InChildProcess([&] {
+        kivra::IgnoreFileSizeLimitSignal();  // as the program does at start
+        std::string said = LimitFileSize(1000);
+        for (int i = 0; i < 10 && said.empty(); ++i) TErrorLog::WriteDatabaseError(body, "early");
+        if (said.empty()) said = LimitFileSize(RLIM_INFINITY);
+        if (said.empty()) TErrorLog::WriteDatabaseError(body, "later");
+        return said;
+    });
+    ASSERT_EQ(problem, "");
+    const std::string entry = Date() + "\r\n" + body + "\r\n";
+    const std::string log = ReadLog();
+    std::string expected;
+    while (expected.size() + entry.size() + std::string("early\r\n----\r\n").size() <= 1000)
+        expected += entry + "early\r\n----\r\n";
+    ASSERT_GT(expected.size(), 0u);
+    EXPECT_EQ(log, expected + entry + "later\r\n----\r\n");
 }
