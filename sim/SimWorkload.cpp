@@ -117,6 +117,19 @@ constexpr int64_t kUserMemFloor = 2;  // pages a user session holds at the least
 
 int64_t ToInt32Range(int64_t v) { return v & 0x7FFFFFFF; }
 
+// The longest time one step grows the counters by: a clock that leapt further has not seen the
+// server run that long, and the counters would pass their 31-bit range in one step.
+constexpr int64_t kLongestStepMs = 24LL * 3600 * 1000;
+
+// The whole units that perSecond / scale units a second give over elapsedMs. What falls short of
+// a whole unit stays in carry (in units of 1 / (1000 * scale)) for the next step.
+int64_t Accrue(int64_t &carry, int64_t perSecond, int64_t elapsedMs, int64_t scale = 1) {
+    carry += perSecond * elapsedMs;
+    const int64_t whole = carry / (1000 * scale);
+    carry -= whole * 1000 * scale;
+    return whole;
+}
+
 std::string HexAddress(uint64_t v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%012llX",
@@ -134,6 +147,12 @@ SimWorkload::SimWorkload(const SimWorkloadConfig &config) : Config(config), Rng(
     StartMs = NowLocalMs() - Config.UptimeSeconds * 1000;
     StartMs -= StartMs % 1000;  // whole seconds: the start time is stored as datetime
     Populate();
+}
+
+int64_t SimWorkload::ClockNowMs() const {
+    if (Config.ClockMs) return Config.ClockMs();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 int64_t SimWorkload::NowLocalMs() {
@@ -182,6 +201,9 @@ void SimWorkload::Populate() {
     Counters.TotalRead = ToInt32Range(uptimeS * 120 + Rng.Range(0, 5000));
     Counters.TotalWrite = ToInt32Range(uptimeS * 30 + Rng.Range(0, 2000));
     Counters.TotalErrors = Rng.Range(0, 2);
+    CountersAtMs = ClockNowMs();
+    TickCarry = BusyCarry = 0;
+    Carry = SimCounters{};
     LastLoad = static_cast<int>(load * 100);
     BurstLeft = 0;
     for (int i = 0; i < Config.BlockingChains; ++i)
@@ -330,11 +352,14 @@ void SimWorkload::Step() {
         load = load < 0 ? 0 : (load > 100 ? 100 : load);
     }
     LastLoad = load;
-    BusyFrac += 32.0 * load / 100.0;
-    IdleFrac += 32.0 * (100 - load) / 100.0;
-    const int64_t busy = static_cast<int64_t>(BusyFrac), idle = static_cast<int64_t>(IdleFrac);
-    BusyFrac -= static_cast<double>(busy);
-    IdleFrac -= static_cast<double>(idle);
+    const int64_t clockMs = ClockNowMs();
+    const int64_t elapsedMs = std::clamp<int64_t>(clockMs - CountersAtMs, 0, kLongestStepMs);
+    CountersAtMs = clockMs;
+    // 32 ticks a second, as many of them busy as the load says.
+    const int64_t ticks = Accrue(TickCarry, 32, elapsedMs);
+    BusyCarry += ticks * load;
+    const int64_t busy = BusyCarry / 100, idle = ticks - busy;
+    BusyCarry -= busy * 100;
     if (!CountersHeld) {
         Counters.CpuBusy = ToInt32Range(Counters.CpuBusy + busy);
         Counters.Idle = ToInt32Range(Counters.Idle + idle);
@@ -396,13 +421,19 @@ void SimWorkload::Step() {
         Counters.TotalErrors = ToInt32Range(Counters.TotalErrors + HeldStep.TotalErrors);
         return;
     }
+    // A second's worth of each, drawn once for the whole time elapsed; the errors in thousandths
+    // (one packet error in 100 s, one IO error in 200 s, on average).
+    auto grow = [elapsedMs](int64_t &counter, int64_t &carry, int64_t perSecond,
+                            int64_t scale = 1) {
+        counter = ToInt32Range(counter + Accrue(carry, perSecond, elapsedMs, scale));
+    };
     const int64_t packets = active * 3 + Rng.Range(5, 40) + load / 2;
-    Counters.PackReceived = ToInt32Range(Counters.PackReceived + packets);
-    Counters.PackSent = ToInt32Range(Counters.PackSent + packets + Rng.Range(0, 20));
-    if (Rng.Chance(0.01)) Counters.PacketErrors = ToInt32Range(Counters.PacketErrors + 1);
-    Counters.TotalRead = ToInt32Range(Counters.TotalRead + Rng.Range(20, 80) * (load + 5) / 10);
-    Counters.TotalWrite = ToInt32Range(Counters.TotalWrite + Rng.Range(5, 30) * (load + 5) / 20);
-    if (Rng.Chance(0.005)) Counters.TotalErrors = ToInt32Range(Counters.TotalErrors + 1);
+    grow(Counters.PackReceived, Carry.PackReceived, packets);
+    grow(Counters.PackSent, Carry.PackSent, packets + Rng.Range(0, 20));
+    grow(Counters.PacketErrors, Carry.PacketErrors, Rng.Range(0, 20), 1000);
+    grow(Counters.TotalRead, Carry.TotalRead, Rng.Range(20, 80) * (load + 5) / 10);
+    grow(Counters.TotalWrite, Carry.TotalWrite, Rng.Range(5, 30) * (load + 5) / 20);
+    grow(Counters.TotalErrors, Carry.TotalErrors, Rng.Range(0, 10), 1000);
 }
 
 void SimWorkload::Restart() {

@@ -2,9 +2,11 @@
 // SimWorkload: the seeded, repeatable session population and server-wide counters of one
 // simulated instance. Every public operation locks the workload's mutex, so the connection
 // threads and the control interface may call them concurrently. Step() advances the workload by
-// one poll (one simulated second): the same seed and the same sequence of operations give the
-// same sessions and counters at every poll. Wall-clock values (getdate, last batch times) come
-// from the real clock.
+// one poll: the sessions change once per step, while the server-wide counters grow by the time
+// elapsed since the step before (as a real server's do), so a monitor reads the same rates at any
+// poll interval. The same seed and the same sequence of operations give the same sessions at
+// every poll, and the same counters too when the steps come at the same clock readings.
+// Wall-clock values (getdate, last batch times) come from the real clock.
 
 #include "SimRandom.h"
 #include "SimSession.h"
@@ -29,6 +31,9 @@ struct SimWorkloadConfig {
     int SystemSessions = 25;       // ids 1 .. SystemSessions
     int64_t UptimeSeconds = 7200;  // how long ago the server "started" at construction
     int BlockingChains = 1;        // chains present from the start (when there are enough sessions)
+    // Monotonic milliseconds by which the server-wide counters grow; empty: the steady clock.
+    // A test sets a clock of its own to let time pass without waiting.
+    std::function<int64_t()> ClockMs;
 };
 
 struct SimClientInfo {
@@ -41,7 +46,11 @@ class SimWorkload {
 public:
     explicit SimWorkload(const SimWorkloadConfig &config);
 
-    // One poll's worth of activity and counter growth.
+    // One poll's worth of session activity; the counters grow by the time elapsed since the last
+    // step (since they were set up, for the first step after construction or a restart), the
+    // CPU's in ticks of 31.25 ms split between busy and idle by the load. What falls short of a
+    // whole unit is carried to the next step, so that many short steps add up to one long one.
+    // A clock that went back counts as no time passing.
     void Step();
     // New start time (now), new seed generation, all simulated sessions new. Client sessions
     // are dropped too (the caller closes their connections).
@@ -72,7 +81,8 @@ public:
     // a spid outside 51 .. 32767, or a client's or a system session's.
     bool PlaceSession(const SimSession &session);
     // The server-wide counters are start from now on and grow by exactly perStep at every step
-    // (the simulated load no longer moves them), until the server restarts.
+    // however much time passed (the simulated load no longer moves them), until the server
+    // restarts.
     void HoldCounters(const SimCounters &start, const SimCounters &perStep);
 
     void SetCpuLoad(int percent);  // 0..100 fixed; negative: moving baseline with bursts
@@ -101,6 +111,7 @@ private:
     // spid is free for the next login from then on. Returns the next session.
     std::map<int, SimSession>::iterator EraseSession(std::map<int, SimSession>::iterator it);
     int StartChainLocked(int blocked, int64_t nowMs);
+    int64_t ClockNowMs() const;  // Config.ClockMs, or the steady clock
 
     mutable std::mutex Mutex;
     SimWorkloadConfig Config;
@@ -115,6 +126,9 @@ private:
     int LastLoad = 0;
     int BurstLeft = 0;
     int BurstExtra = 0;
-    double BusyFrac = 0, IdleFrac = 0;
-    int UserCount = 0;  // simulated (non-client) user sessions
+    int64_t CountersAtMs = 0;  // the clock reading up to which the counters have grown
+    int64_t TickCarry = 0;     // CPU ticks short of a whole one, in 1/1000 tick
+    int64_t BusyCarry = 0;     // busy ticks short of a whole one, in 1/100 tick
+    SimCounters Carry;         // the other counters' parts short of a whole unit (see Accrue)
+    int UserCount = 0;         // simulated (non-client) user sessions
 };

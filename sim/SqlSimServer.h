@@ -16,8 +16,9 @@
 // and joins all of them. Every public method may be called from any thread; none blocks on a
 // client. The server owns its workload; Workload() stays valid until destruction.
 //
-// The workload advances one step (one simulated second of activity) each time a process query
-// is answered, so polls, not the clock, move the counters: one seed gives the same polls.
+// The workload advances one step each time a process query is answered: polls move the sessions
+// (one seed gives the same sessions), while the server-wide counters grow with the time between
+// the steps, so that a monitor reads the same rates at any poll interval.
 // SetDelay() slows answers to batches, not logins; SetPaused() holds every answer, logins and
 // attention acknowledgements included, until resumed.
 //

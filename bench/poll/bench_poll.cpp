@@ -32,14 +32,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
-std::unique_ptr<SqlSimInstances> StartServer(int sessions) {
+// clockMs: the server counters' clock (SimWorkloadConfig::ClockMs); empty: the steady clock.
+std::unique_ptr<SqlSimInstances> StartServer(int sessions,
+                                             std::function<int64_t()> clockMs = nullptr) {
     SqlSimOptions o;
     o.Workload.UserSessions = sessions;
+    o.Workload.ClockMs = std::move(clockMs);
     auto sims = std::make_unique<SqlSimInstances>(1, o);
     if (!sims->Started()) std::abort();
     return sims;
@@ -134,7 +138,10 @@ void BM_LayerFetch(benchmark::State &state) {
 }
 
 void BM_MainPart(benchmark::State &state) {
-    auto server = StartServer(static_cast<int>(state.range(0)));
+    // The polls are fetched at once but replayed a second apart: on the server's clock too they
+    // are a second apart, so that their counters grew as a real server's do in a second.
+    auto server = StartServer(static_cast<int>(state.range(0)),
+                              [ms = int64_t{0}]() mutable { return ms += 1000; });
     TADOConnection c;
     OpenConnection(c, *server);
     // Results of successive polls, replayed in turn.

@@ -18,11 +18,26 @@
 
 namespace {
 
-SimWorkloadConfig Config(uint64_t seed, int users = 30) {
+// The counters' clock of a test: time passes only when the test moves it.
+struct TestClock {
+    int64_t Ms = 5000000;
+    std::function<int64_t()> Reading() {
+        return [this] { return Ms; };
+    }
+};
+
+SimWorkloadConfig Config(uint64_t seed, int users = 30, TestClock *clock = nullptr) {
     SimWorkloadConfig c;
     c.Seed = seed;
     c.UserSessions = users;
     c.ChurnPercent = 5;
+    if (clock) c.ClockMs = clock->Reading();
+    return c;
+}
+
+SimCounters CountersOf(const SimWorkload &w) {
+    SimCounters c;
+    w.Read([&](const std::map<int, SimSession> &, const SimCounters &k) { c = k; });
     return c;
 }
 
@@ -45,10 +60,12 @@ std::string Fingerprint(const SimWorkload &w) {
 }
 
 TEST(SimWorkload, SameSeedGivesSamePolls) {
-    SimWorkload a(Config(42)), b(Config(42)), other(Config(43));
+    TestClock clock;  // the polls come at the same clock readings
+    SimWorkload a(Config(42, 30, &clock)), b(Config(42, 30, &clock)), other(Config(43, 30, &clock));
     EXPECT_EQ(Fingerprint(a), Fingerprint(b));
     bool differed = Fingerprint(a) != Fingerprint(other);
     for (int poll = 0; poll < 20; ++poll) {
+        clock.Ms += 1000;
         a.Step();
         b.Step();
         other.Step();
@@ -168,20 +185,21 @@ TEST(SimWorkload, BlockingChainWaitsGrowAndEnd) {
     EXPECT_TRUE(after.empty());
 }
 
-TEST(SimWorkload, CountersAdvancePerPoll) {
-    SimWorkload w(Config(4));
+TEST(SimWorkload, CountersAdvanceBySecondsAtTheLoad) {
+    TestClock clock;
+    SimWorkload w(Config(4, 30, &clock));
     const struct {
         int load;
-        int64_t busyPerPoll;  // of 32 ticks per simulated second
+        int64_t busyPerSecond;  // of 32 ticks a second
     } cases[] = {{0, 0}, {50, 16}, {100, 32}, {25, 8}};
     for (const auto &c : cases) {
         w.SetCpuLoad(c.load);
-        SimCounters before, after;
-        w.Read([&](const std::map<int, SimSession> &, const SimCounters &k) { before = k; });
+        const SimCounters before = CountersOf(w);
+        clock.Ms += 1000;
         w.Step();
-        w.Read([&](const std::map<int, SimSession> &, const SimCounters &k) { after = k; });
-        EXPECT_EQ(after.CpuBusy - before.CpuBusy, c.busyPerPoll) << c.load;
-        EXPECT_EQ(after.Idle - before.Idle, 32 - c.busyPerPoll) << c.load;
+        const SimCounters after = CountersOf(w);
+        EXPECT_EQ(after.CpuBusy - before.CpuBusy, c.busyPerSecond) << c.load;
+        EXPECT_EQ(after.Idle - before.Idle, 32 - c.busyPerSecond) << c.load;
         EXPECT_GT(after.PackReceived, before.PackReceived);
         EXPECT_GT(after.PackSent, before.PackSent);
         EXPECT_GT(after.TotalRead, before.TotalRead);
@@ -191,9 +209,118 @@ TEST(SimWorkload, CountersAdvancePerPoll) {
     // The moving load stays a percentage.
     w.SetCpuLoad(-1);
     for (int i = 0; i < 200; ++i) {
+        clock.Ms += 1000;
         w.Step();
         EXPECT_GE(w.CpuLoad(), 0);
         EXPECT_LE(w.CpuLoad(), 100);
+    }
+}
+
+// The time a series of steps covers, however it is cut: one long step, many short ones, steps
+// with no time between them. The counters grow by the time, and what a short step leaves short of
+// a whole unit adds up over the next ones.
+TEST(SimWorkload, CountersGrowByTheTimeElapsedHoweverItIsCutIntoSteps) {
+    constexpr int64_t kLoad = 40;
+    // Each counter's growth a second with no user session running at a fixed load: the least
+    // and the most the workload draws (evenly between them), the errors' in thousandths.
+    const struct {
+        const char *name;
+        int64_t SimCounters::*counter;
+        int64_t least, most, scale;
+    } counters[] = {
+        {"packets received", &SimCounters::PackReceived, 5 + kLoad / 2, 40 + kLoad / 2, 1},
+        {"packets sent", &SimCounters::PackSent, 5 + kLoad / 2, 60 + kLoad / 2, 1},
+        {"reads", &SimCounters::TotalRead, 20 * (kLoad + 5) / 10, 80 * (kLoad + 5) / 10, 1},
+        {"writes", &SimCounters::TotalWrite, 5 * (kLoad + 5) / 20, 30 * (kLoad + 5) / 20, 1},
+        {"packet errors", &SimCounters::PacketErrors, 0, 20, 1000},
+        {"IO errors", &SimCounters::TotalErrors, 0, 10, 1000},
+    };
+    const struct {
+        const char *name;
+        int times;
+        std::vector<int64_t> stepsMs;  // taken `times` times over
+    } cuts[] = {
+        {"3 s in one step", 1, {3000}},
+        {"3 s in three steps of 1 s", 3, {1000}},
+        {"3 s in steps of 1 ms", 3000, {1}},
+        {"3 s in steps of 0 and 2 ms", 1500, {0, 2}},
+        {"3 s in uneven steps", 1, {7, 993, 1500, 0, 500}},
+        {"2,000 s in one step", 1, {2000000}},
+        {"2,000 s in steps of 1 s", 2000, {1000}},
+        {"2,000 s in steps of 1.98 s and 20 ms", 1000, {1980, 20}},
+        {"2,000 s in steps of 10 ms", 200000, {10}},
+    };
+    for (const auto &cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        TestClock clock;
+        SimWorkloadConfig config = Config(21, 0, &clock);  // no session runs: the least spread
+        config.BlockingChains = 0;
+        SimWorkload w(config);
+        w.SetCpuLoad(static_cast<int>(kLoad));
+        const SimCounters before = CountersOf(w);
+        int64_t totalMs = 0, steps = 0;
+        for (int i = 0; i < cut.times; ++i)
+            for (const int64_t ms : cut.stepsMs) {
+                clock.Ms += ms;
+                totalMs += ms;
+                ++steps;
+                w.Step();
+            }
+        const SimCounters after = CountersOf(w);
+
+        // 32 ticks a second, as many busy as the load says: exactly, however the time was cut.
+        const int64_t ticks = totalMs * 32 / 1000;
+        EXPECT_EQ(after.CpuBusy - before.CpuBusy + after.Idle - before.Idle, ticks);
+        EXPECT_EQ(after.CpuBusy - before.CpuBusy, ticks * kLoad / 100);
+
+        for (const auto &c : counters) {
+            const int64_t grown = after.*c.counter - before.*c.counter;
+            EXPECT_GE(grown, c.least * totalMs / (1000 * c.scale)) << c.name;
+            EXPECT_LE(grown, c.most * totalMs / (1000 * c.scale)) << c.name;
+            // Over a thousand steps and more the draws even out to their middle.
+            if (steps >= 1000) {
+                const double expected = (c.least + c.most) / 2.0 * totalMs / (1000.0 * c.scale);
+                EXPECT_NEAR(static_cast<double>(grown), expected, expected / 10 + 1) << c.name;
+            }
+        }
+    }
+}
+
+// When the first step after the counters were set up counts from, and what a clock that jumps
+// does: the rows run in order on one workload.
+TEST(SimWorkload, TheCountersCountFromWhenTheyWereSetUpAndNeverBack) {
+    TestClock clock;
+    SimWorkload w(Config(22, 10, &clock));
+    w.SetCpuLoad(25);
+    constexpr int64_t kDayMs = 24LL * 3600 * 1000;
+    const struct {
+        const char *what;
+        int64_t beforeRestartMs;  // -1: no restart
+        int64_t moveMs;           // then the clock moves so, and a step follows
+        int64_t ticks;
+    } cases[] = {
+        {"the first step counts from the construction", -1, 2000, 64},
+        {"a step at once after another counts no time", -1, 0, 0},
+        {"a clock gone back counts no time", -1, -5000, 0},
+        {"the next step counts from where it went back to", -1, 1000, 32},
+        {"the first step after a restart counts from the restart", 7000, 1000, 32},
+        {"a step right after a restart counts no time", 3000, 0, 0},
+        {"a leap of the clock by a year counts as one day", -1, 365 * kDayMs, kDayMs * 32 / 1000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.beforeRestartMs >= 0) {
+            clock.Ms += c.beforeRestartMs;
+            w.Restart();  // the load stays as set
+        }
+        const SimCounters before = CountersOf(w);
+        clock.Ms += c.moveMs;
+        w.Step();
+        const SimCounters after = CountersOf(w);
+        EXPECT_EQ(after.CpuBusy - before.CpuBusy, c.ticks / 4);
+        EXPECT_EQ(after.Idle - before.Idle, c.ticks - c.ticks / 4);
+        EXPECT_EQ(after.PackReceived > before.PackReceived, c.ticks > 0);
+        EXPECT_EQ(after.TotalRead > before.TotalRead, c.ticks > 0);
     }
 }
 
@@ -269,14 +396,14 @@ TEST(SimWorkload, APlacedSessionStaysExactlyAsGiven) {
 }
 
 TEST(SimWorkload, HeldCountersGrowByExactlyTheirStepUntilARestart) {
-    SimWorkload w(Config(12));
+    TestClock clock;
+    SimWorkload w(Config(12, 30, &clock));
     w.SetCpuLoad(-1);  // the moving load no longer moves them
     const SimCounters start{1000, 2000, 3000, 4000, 5, 6000, 7000, 8};
     const SimCounters step{30, 90, 200, 100, 3, 400, 500, 6};
     w.HoldCounters(start, step);
     for (int poll = 0; poll <= 20; ++poll) {
-        SimCounters c;
-        w.Read([&](const std::map<int, SimSession> &, const SimCounters &k) { c = k; });
+        const SimCounters c = CountersOf(w);
         EXPECT_EQ(c.CpuBusy, start.CpuBusy + poll * step.CpuBusy) << poll;
         EXPECT_EQ(c.Idle, start.Idle + poll * step.Idle) << poll;
         EXPECT_EQ(c.PackReceived, start.PackReceived + poll * step.PackReceived) << poll;
@@ -285,15 +412,16 @@ TEST(SimWorkload, HeldCountersGrowByExactlyTheirStepUntilARestart) {
         EXPECT_EQ(c.TotalRead, start.TotalRead + poll * step.TotalRead) << poll;
         EXPECT_EQ(c.TotalWrite, start.TotalWrite + poll * step.TotalWrite) << poll;
         EXPECT_EQ(c.TotalErrors, start.TotalErrors + poll * step.TotalErrors) << poll;
+        clock.Ms += poll % 3 * 1500;  // however much time passes
         w.Step();
     }
-    // A restarted server counts afresh, by its load again.
+    // A restarted server counts afresh, by its load and the time again.
     w.Restart();
     w.SetCpuLoad(50);
-    SimCounters before, after;
-    w.Read([&](const std::map<int, SimSession> &, const SimCounters &k) { before = k; });
+    const SimCounters before = CountersOf(w);
+    clock.Ms += 1000;
     w.Step();
-    w.Read([&](const std::map<int, SimSession> &, const SimCounters &k) { after = k; });
+    const SimCounters after = CountersOf(w);
     EXPECT_EQ(after.CpuBusy - before.CpuBusy, 16);
     EXPECT_EQ(after.Idle - before.Idle, 16);
 }
@@ -494,7 +622,8 @@ TEST(SimWorkload, EveryServedValueStaysWithinWhatItsColumnMeansOverALongRun) {
     };
 
     for (const uint64_t seed : {3u, 17u, 42u}) {
-        SimWorkloadConfig config = Config(seed, 20);
+        TestClock clock;  // a poll a second: the counters grow at every step
+        SimWorkloadConfig config = Config(seed, 20, &clock);
         config.SystemSessions = 5;  // they barely move: a few stand for all
         SimWorkload w(config);
         int client = w.AddClient({"sa", "MONITORHOST", "VORNIXMonitor", "4242"}, 1);
@@ -519,6 +648,7 @@ TEST(SimWorkload, EveryServedValueStaysWithinWhatItsColumnMeansOverALongRun) {
             if (step % 300 == 200 && head > 0) w.Kill(head);
             if (step % 7 == 0) w.ClientBatchStarted(client, "SELECT 1");
             if (step % 7 == 1) w.ClientBatchEnded(client);
+            clock.Ms += 1000;
             w.Step();
             const TdsTestResultSet served = ServedProcessRows(w);
             const std::string where = "seed " + std::to_string(seed) + ", step " +
