@@ -1,8 +1,12 @@
 // A log whose lock another program holds (a backup or rotation tool, flock(1), a stopped
 // process): no row waits for it beyond a short bound, so the polls of this server and of the
 // others go on and every row is written, whole, while the lock is still held; the error log tells
-// it once per log, and once more when the lock is had again.
+// it once per log, and once more when the lock is had again. A row written without the lock is
+// still whole or not at all.
 
+#include "ChildProcess.h"
+#include "FileSizeLimit.h"
+#include "LogFile.h"
 #include "LogsFixture.h"
 
 #include <fcntl.h>
@@ -152,6 +156,28 @@ TEST_F(Logs, ALockHeldByAnotherProgramHoldsNoRowBackAndIsToldOnce) {
         }
     }
     EXPECT_TRUE(Shown.Boxes.empty());
+}
+
+// A row written without the lock that stops short (here at a file size limit) is cut back all the
+// same, to where its own append began: the file keeps whole rows only, and takes rows again once
+// the limit is lifted.
+TEST_F(Logs, ARowWrittenWithoutTheLockIsStillWrittenWholeOrNotAtAll) {
+    const std::string path = Folder + "/held.log";
+    const std::string title = "Title\r\n", row = std::string(100, 'r') + "\r\n";
+    LockHolder holder({path});
+    ASSERT_EQ(holder.Problem, "");
+    const std::string problem = InChildProcess([&] {
+        kivra::IgnoreFileSizeLimitSignal();  // as the program does at start
+        std::string said = LimitFileSize(title.size() + 5 * row.size() / 2);
+        TLogFile log;
+        for (int i = 0; i < 6 && said.empty(); ++i)
+            if (log.Append(path, title, row) != (i < 2)) said = "row " + std::to_string(i);
+        if (said.empty()) said = LimitFileSize(RLIM_INFINITY);
+        if (said.empty() && !log.Append(path, title, row)) said = "the row after the limit";
+        return said;
+    });
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(ReadFile(path), title + row + row + row);
 }
 
 }  // namespace
