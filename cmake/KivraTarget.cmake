@@ -13,6 +13,30 @@ function(kivra_library name)
   kivra_warnings(${name})
 endfunction()
 
+# kivra_sanitizer_environment(var): appends to the list var what a test of a sanitizer build needs
+# in its environment; nothing for a build without one. Child processes that a test starts (sqlsim,
+# kivrawatch) inherit it.
+function(kivra_sanitizer_environment var)
+  if(NOT KIVRA_ASAN)
+    return()
+  endif()
+  set(_env ${${var}})
+  # Leaks of the system's libraries at exit that are not ours to mend.
+  list(APPEND _env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-suppressions.txt")
+  # intercept_tls_get_addr=0: GCC 12's sanitizer runtime takes a dynamic TLS block that happens to
+  # lie at one page offset for one with a pre-2.25 glibc header and reads a bogus range from it, so
+  # the leak check at exit crashes ("Tracer caught signal 11") by chance of the heap layout. Without
+  # the interception dynamic TLS is not scanned for pointers, which could only add reports (of
+  # blocks that nothing but a loaded library's thread-local data holds); the suite shows none.
+  #
+  # exitcode: a finding ends the process with a status of its own, as the programs the tests start
+  # end with 0, 1 or 2 by design and a test that expects 1 must not take a finding for it. The
+  # build makes every UBSan check fatal; halt_on_error says so again for code built otherwise.
+  list(APPEND _env "ASAN_OPTIONS=intercept_tls_get_addr=0:exitcode=86")
+  list(APPEND _env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86")
+  set(${var} ${_env} PARENT_SCOPE)
+endfunction()
+
 # kivra_test(name SOURCES... LINKS... [ENV k=v...] [WIDGETS]): one GoogleTest executable, registered
 # with CTest. WIDGETS: the widget tests' own main() (the program's application object) in place of
 # GoogleTest's.
@@ -34,16 +58,7 @@ function(kivra_test name)
   # The environment of every test of the executable. Not through the discovery's PROPERTIES:
   # they pass on only the first entry of a list, so it is set once the tests are known.
   set(_kivra_env "QT_QPA_PLATFORM=offscreen" ${ARG_ENV})
-  if(KIVRA_ASAN)
-    # Leaks of the system's libraries at exit that are not ours to mend.
-    list(APPEND _kivra_env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-suppressions.txt")
-    # GCC 12's sanitizer runtime takes a dynamic TLS block that happens to lie at one page offset
-    # for one with a pre-2.25 glibc header and reads a bogus range from it, so the leak check at
-    # exit crashes ("Tracer caught signal 11") by chance of the heap layout. Without the
-    # interception dynamic TLS is not scanned for pointers, which could only add reports (of
-    # blocks that nothing but a loaded library's thread-local data holds); the suite shows none.
-    list(APPEND _kivra_env "ASAN_OPTIONS=intercept_tls_get_addr=0")
-  endif()
+  kivra_sanitizer_environment(_kivra_env)
   set(_kivra_env_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
   file(WRITE "${_kivra_env_file}"
     "if(${name}_TESTS)\n"

@@ -40,6 +40,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -59,10 +60,12 @@ static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
 void OnCloseSignal(int signal) {
     // Async-signal-safe: the flag is seen before any event loop runs; the event loop (the main
     // one, or a box's) reads the pipe and closes the windows.
+    const int savedErrno = errno;  // the write may set it under code that is about to read it
     int none = 0;
     g_endRequested.compare_exchange_strong(none, signal);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 bool EndRequested() { return g_endRequested != 0; }

@@ -151,8 +151,12 @@ TEST_F(UnansweredRequestTest, AKillThatGotNoAnswerShowsItsErrorAndTheListStays) 
         if (c.held == TheKill) {
             watch->PauseAt(kivra::KillBatch(spid));
         } else {
-            Sims->Server(0).SetPaused(true);
-            ASSERT_TRUE(PumpUntil([&] { return Sims->InBatch(0); }));
+            // Held at the worker's own probe, which holds the connection. A pause set at any
+            // moment could instead land while a poll's hand-over was waiting for this thread:
+            // the pane's request of that hand-over would be the call held, and the layer would
+            // end the connection when its cancel went unanswered.
+            watch->PauseAt(kivra::kResponseProbeText);
+            ASSERT_TRUE(PumpUntil([&] { return Sims->InBatch(0, kivra::kResponseProbeText); }));
         }
         Boxes.Answers.push_back(kivra::IDYES);
         if (c.toolbar)
