@@ -13,5 +13,5 @@ std::string InChildProcess(const std::function<std::string()> &body);
 
 // The largest file the process may write (RLIMIT_FSIZE); RLIM_INFINITY lifts the limit again.
 // A write past it stops short, the next one fails with EFBIG (once SIGXFSZ is ignored). "" when
-// set, else why not.
+// set, else why not. It allocates only to say why not, so a QProcess child modifier may call it.
 std::string LimitFileSize(rlim_t bytes);

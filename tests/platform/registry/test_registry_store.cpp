@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "ChildProcess.h"
 #include "ERegistryException.h"
 #include "FileSizeLimit.h"
 #include "RegFileFormat.h"
@@ -183,10 +183,7 @@ TEST_F(RegistryStoreTest, ASaveThatDoesNotFitLeavesTheLastWholeFile) {
     writer.setProcessEnvironment(env);
     writer.setChildProcessModifier([limit] {
         kivra::IgnoreFileSizeLimitSignal();
-        struct rlimit fsize {};
-        if (::getrlimit(RLIMIT_FSIZE, &fsize) != 0) ::_exit(4);
-        fsize.rlim_cur = limit;
-        if (::setrlimit(RLIMIT_FSIZE, &fsize) != 0) ::_exit(4);
+        if (!LimitFileSize(limit).empty()) ::_exit(4);
     });
     writer.start(REGISTRY_WRITER, {QString::number(kTried), "p"});
     ASSERT_TRUE(writer.waitForFinished(60000));

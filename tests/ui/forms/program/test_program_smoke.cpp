@@ -7,6 +7,7 @@
 // ignored (nohup, a shell's background job), it leaves that signal ignored. Under a file size limit
 // a write past it fails instead of ending the program.
 
+#include "ChildProcess.h"
 #include "TRegistry.h"
 #include "TempSettingsFile.h"
 #include "TestPump.h"
@@ -19,8 +20,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
 
 #include <csignal>
 #include <vector>
@@ -38,11 +37,7 @@ public:
                      const std::vector<int> &ignored = {}, rlim_t fileSizeLimit = RLIM_INFINITY) {
         Process.setChildProcessModifier([ignored, fileSizeLimit] {
             for (int signal : ignored) ::signal(signal, SIG_IGN);
-            struct rlimit limit {};
-            if (fileSizeLimit != RLIM_INFINITY && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
-                limit.rlim_cur = fileSizeLimit;
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            }
+            if (fileSizeLimit != RLIM_INFINITY) LimitFileSize(fileSizeLimit);
         });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
